@@ -1,8 +1,9 @@
-// "AEGP Utility Suite" 7: registration gives the plug-in id that every later AEGP
+// "AEGP Utility Suite" 7 (the host's AEGP_UtilitySuite3): registration gives the plug-in id that every later AEGP
 // call must present.
 #include <string>
 
 #include "serve.h"
+#include "unserved.h"
 
 namespace refhost {
 
@@ -30,12 +31,23 @@ A_Err RegisterWithAEGP(AEGP_GlobalRefcon global_refcon, const A_char* plugin_nam
       });
 }
 
-const AEGP_UtilitySuite7 UTILITY_SUITE = {RegisterWithAEGP};
+#define UNSERVED(member) REFHOST_UNSERVED(AEGP_UtilitySuite3, member)
+const AEGP_UtilitySuite3 UTILITY_SUITE = {
+    UNSERVED(AEGP_ReportInfo),
+    UNSERVED(AEGP_GetDriverPluginInitFuncVersion),
+    UNSERVED(AEGP_GetDriverImplementationVersion),
+    UNSERVED(AEGP_StartQuietErrors),
+    UNSERVED(AEGP_EndQuietErrors),
+    UNSERVED(AEGP_StartUndoGroup),
+    UNSERVED(AEGP_EndUndoGroup),
+    RegisterWithAEGP,
+};
+#undef UNSERVED
 
 }  // namespace
 
 void InstallAegpRegistration(Host& host) {
-  host.ServeSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7, &UTILITY_SUITE);
+  host.ServeSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3, &UTILITY_SUITE);
 }
 
 // Demanded by every AEGP call that takes a plug-in id.

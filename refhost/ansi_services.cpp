@@ -1,40 +1,52 @@
 // The C library routines the host lends the module, as utility callbacks and as
 // "PF ANSI Suite" 1. Text is written only into buffers the host knows the size of.
+// Each routine is served twice, and the trace says which way a call came ("via").
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "lent_routes.h"
 #include "serve.h"
+#include "unserved.h"
 
 namespace refhost {
 
 namespace {
 
-PF_FpLong Atan2(PF_FpLong y, PF_FpLong x) {
-  return ServeValueCall<PF_FpLong>(
-      "atan2", 0.0, [&] { return nlohmann::json{{"y", y}, {"x", x}}; },
-      [&](Host&) { return std::atan2(y, x); }, [](Host&, PF_FpLong r) { return nlohmann::json(r); });
+template <Route via>
+A_FpLong Atan2(A_FpLong y, A_FpLong x) {
+  return ServeValueCall<A_FpLong>(
+      "atan2", 0.0, [&] { return WithRoute(via, {{"y", y}, {"x", x}}); },
+      [&](Host&) { return std::atan2(y, x); }, [](Host&, A_FpLong r) { return nlohmann::json(r); });
 }
 
-PF_FpLong Fmod(PF_FpLong x, PF_FpLong y) {
-  return ServeValueCall<PF_FpLong>(
-      "fmod", 0.0, [&] { return nlohmann::json{{"x", x}, {"y", y}}; },
-      [&](Host&) { return std::fmod(x, y); }, [](Host&, PF_FpLong r) { return nlohmann::json(r); });
+template <Route via>
+A_FpLong Fmod(A_FpLong x, A_FpLong y) {
+  return ServeValueCall<A_FpLong>(
+      "fmod", 0.0, [&] { return WithRoute(via, {{"x", x}, {"y", y}}); },
+      [&](Host&) { return std::fmod(x, y); }, [](Host&, A_FpLong r) { return nlohmann::json(r); });
 }
 
-// The only buffer the module may format into is out_data's return_msg.
-A_long Sprintf(A_char* buffer, const A_char* format, ...) {
+// The only buffer the module may format into is out_data's return_msg, and only
+// with a format whose every conversion is one the host knows.
+template <Route via>
+int Sprintf(A_char* buffer, const A_char* format, ...) {
   std::string written;
   va_list args;
   va_start(args, format);
-  const A_long count = ServeValueCall<A_long>(
-      "sprintf", -1, [&] { return nlohmann::json{{"format", format ? format : ""}, {"text", written}}; },
-      [&](Host& host) -> A_long {
+  const int count = ServeValueCall<int>(
+      "sprintf", -1,
+      [&] { return WithRoute(via, {{"format", format ? format : ""}, {"text", written}}); },
+      [&](Host& host) -> int {
         PF_OutData& out = host.OutData();
         if (buffer != out.return_msg || format == nullptr) {
           host.ledger.Violation("sprintf into a buffer other than return_msg");
+          return -1;
+        }
+        if (const std::string fault = FormatFault(format); !fault.empty()) {
+          host.ledger.Violation("sprintf with the format \"" + std::string(format) + "\": " + fault);
           return -1;
         }
         const int needed = std::vsnprintf(buffer, sizeof(out.return_msg), format, args);
@@ -45,14 +57,15 @@ A_long Sprintf(A_char* buffer, const A_char* format, ...) {
         written = buffer;
         return needed;
       },
-      [](Host&, A_long r) { return nlohmann::json(r); });
+      [](Host&, int r) { return nlohmann::json(r); });
   va_end(args);
   return count;
 }
 
+template <Route via>
 A_char* Strcpy(A_char* dest, const A_char* src) {
   return ServeValueCall<A_char*>(
-      "strcpy", nullptr, [&] { return nlohmann::json{{"src", src ? src : ""}}; },
+      "strcpy", nullptr, [&] { return WithRoute(via, {{"src", src ? src : ""}}); },
       [&](Host& host) -> A_char* {
         if (dest == nullptr || src == nullptr) {
           host.ledger.Violation("strcpy with a null pointer");
@@ -68,12 +81,49 @@ A_char* Strcpy(A_char* dest, const A_char* src) {
       [](Host&, A_char* r) { return r != nullptr ? nlohmann::json("dest") : nullptr; });
 }
 
-const PF_ANSICallbacksSuite1 ANSI_SUITE = {Atan2, Fmod, Sprintf, Strcpy};
+#define UNSERVED(member) REFHOST_UNSERVED(PF_ANSICallbacksSuite1, member)
+const PF_ANSICallbacksSuite1 ANSI_SUITE = {
+    UNSERVED(atan), Atan2<Route::SUITE>, UNSERVED(ceil), UNSERVED(cos), UNSERVED(exp),
+    UNSERVED(fabs), UNSERVED(floor),     Fmod<Route::SUITE>, UNSERVED(hypot), UNSERVED(log),
+    UNSERVED(log10), UNSERVED(pow),      UNSERVED(sin),  UNSERVED(sqrt), UNSERVED(tan),
+    Sprintf<Route::SUITE>, Strcpy<Route::SUITE>,
+};
+#undef UNSERVED
+
+#define UNSERVED(member) REFHOST_UNSERVED(PF_ANSICallbacks, member)
+const PF_ANSICallbacks ANSI_CALLBACKS = {
+    UNSERVED(atan), Atan2<Route::UTILS>, UNSERVED(ceil), UNSERVED(cos), UNSERVED(exp),
+    UNSERVED(fabs), UNSERVED(floor),     Fmod<Route::UTILS>, UNSERVED(hypot), UNSERVED(log),
+    UNSERVED(log10), UNSERVED(pow),      UNSERVED(sin),  UNSERVED(sqrt), UNSERVED(tan),
+    Sprintf<Route::UTILS>, Strcpy<Route::UTILS>, UNSERVED(asin), UNSERVED(acos), {0},
+};
+#undef UNSERVED
 
 }  // namespace
 
+std::string FormatFault(const char* format) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    // Flags, a width and a precision, each possibly given as an argument.
+    while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) ++p;
+    while (*p == '*' || (*p >= '0' && *p <= '9')) ++p;
+    if (*p == '.') {
+      ++p;
+      while (*p == '*' || (*p >= '0' && *p <= '9')) ++p;
+    }
+    while (*p != '\0' && std::strchr("hlLjzt", *p) != nullptr) ++p;
+    if (*p == 'n') return "a %n conversion writes through an argument";
+    if (*p == '\0' || std::strchr("diouxXeEfFgGaAcsp", *p) == nullptr) {
+      return "a conversion the C library does not know";
+    }
+  }
+  return "";
+}
+
 void InstallAnsiServices(Host& host) {
-  host.Utils().ansi = PF_ANSICallbacks{Atan2, Fmod, Sprintf, Strcpy};
+  host.Utils().ansi = ANSI_CALLBACKS;
   host.ServeSuite(kPFANSISuite, kPFANSISuiteVersion1, &ANSI_SUITE);
 }
 

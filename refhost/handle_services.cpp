@@ -1,6 +1,8 @@
-// Memory handles, served both as utility callbacks and as "PF Handle Suite" 1.
+// Memory handles, served both as utility callbacks and as "PF Handle Suite" (version 1
+// on a 32-bit host, 2 on a 64-bit one). A lock lasts at most to the end of a command.
 #include <string>
 
+#include "lent_routes.h"
 #include "serve.h"
 
 namespace refhost {
@@ -24,64 +26,78 @@ bool CheckLive(Host& host, PF_Handle handle, const char* call) {
   }
 }
 
-PF_Handle NewHandle(A_u_longlong size) {
+template <Route via, class Size>
+PF_Handle NewHandle(Size size) {
   return ServeValueCall<PF_Handle>(
-      "host_new_handle", nullptr, [&] { return nlohmann::json{{"size", size}}; },
+      "host_new_handle", nullptr, [&] { return WithRoute(via, {{"size", size}}); },
       [&](Host& host) { return host.handles.New(size); }, HandleJson);
 }
 
+template <Route via>
 void* LockHandle(PF_Handle handle) {
   return ServeValueCall<void*>(
       "host_lock_handle", nullptr,
-      [&] { return nlohmann::json{{"handle", Host::Current()->HandleName(handle)}}; },
+      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
       [&](Host& host) -> void* {
         return CheckLive(host, handle, "host_lock_handle") ? host.handles.Lock(handle) : nullptr;
       },
       [](Host&, void* block) { return block != nullptr ? nlohmann::json("block") : nullptr; });
 }
 
+template <Route via>
 void UnlockHandle(PF_Handle handle) {
   ServeGiveBackCall(
       "host_unlock_handle",
-      [&] { return nlohmann::json{{"handle", Host::Current()->HandleName(handle)}}; },
+      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
       [&](Host& host) -> PF_Err {
-        if (CheckLive(host, handle, "host_unlock_handle")) host.handles.Unlock(handle);
+        if (!CheckLive(host, handle, "host_unlock_handle")) return PF_Err_NONE;
+        if (host.handles.LockCount(handle) == 0) {
+          host.ledger.Violation("host_unlock_handle of handle " + host.HandleName(handle) +
+                                ", which is not locked");
+          return PF_Err_NONE;
+        }
+        host.handles.Unlock(handle);
         return PF_Err_NONE;
       });
 }
 
+template <Route via>
 void DisposeHandle(PF_Handle handle) {
   ServeGiveBackCall(
       "host_dispose_handle",
-      [&] { return nlohmann::json{{"handle", Host::Current()->HandleName(handle)}}; },
+      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
       [&](Host& host) -> PF_Err {
         if (CheckLive(host, handle, "host_dispose_handle")) host.handles.Dispose(handle);
         return PF_Err_NONE;
       });
 }
 
-A_u_longlong HandleSize(PF_Handle handle) {
-  return ServeValueCall<A_u_longlong>(
+template <Route via, class Size>
+Size HandleSize(PF_Handle handle) {
+  return ServeValueCall<Size>(
       "host_get_handle_size", 0,
-      [&] { return nlohmann::json{{"handle", Host::Current()->HandleName(handle)}}; },
-      [&](Host& host) -> A_u_longlong {
-        return CheckLive(host, handle, "host_get_handle_size") ? host.handles.Size(handle) : 0;
+      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
+      [&](Host& host) -> Size {
+        return CheckLive(host, handle, "host_get_handle_size")
+                   ? static_cast<Size>(host.handles.Size(handle))
+                   : 0;
       },
-      [](Host&, A_u_longlong size) { return nlohmann::json(size); });
+      [](Host&, Size size) { return nlohmann::json(size); });
 }
 
-const PF_HandleSuite1 HANDLE_SUITE = {NewHandle, LockHandle, UnlockHandle, DisposeHandle,
-                                      HandleSize};
+const PF_HandleSuite1 HANDLE_SUITE = {
+    NewHandle<Route::SUITE, A_HandleSize>, LockHandle<Route::SUITE>, UnlockHandle<Route::SUITE>,
+    DisposeHandle<Route::SUITE>, HandleSize<Route::SUITE, A_HandleSize>};
 
 }  // namespace
 
 void InstallHandleServices(Host& host) {
   PF_UtilCallbacks& utils = host.Utils();
-  utils.host_new_handle = NewHandle;
-  utils.host_lock_handle = LockHandle;
-  utils.host_unlock_handle = UnlockHandle;
-  utils.host_dispose_handle = DisposeHandle;
-  utils.get_handle_size = HandleSize;
+  utils.host_new_handle = NewHandle<Route::UTILS, A_u_longlong>;
+  utils.host_lock_handle = LockHandle<Route::UTILS>;
+  utils.host_unlock_handle = UnlockHandle<Route::UTILS>;
+  utils.host_dispose_handle = DisposeHandle<Route::UTILS>;
+  utils.host_get_handle_size = HandleSize<Route::UTILS, A_u_longlong>;
   host.ServeSuite(kPFHandleSuite, kPFHandleSuiteVersion1, &HANDLE_SUITE);
 }
 

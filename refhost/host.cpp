@@ -55,6 +55,7 @@ Host::Host(PF_EntryPointFunc entry)
   InstallMaskServices(*this);
   InstallImageServices(*this);
   InstallStreamServices(*this);
+  InstallUnservedSlots(*this);
 }
 
 Host::~Host() { delete reinterpret_cast<char*>(effect_ref_); }
@@ -81,9 +82,9 @@ PF_Err Host::Send(PF_Cmd cmd, void* extra) {
 
   out_data_ = PF_OutData{};
   out_data_.global_data = global_data_;
-  // Setup makes the instance's block anew; every other command may replace it.
-  const bool makes_sequence = cmd == PF_Cmd_SEQUENCE_SETUP || cmd == PF_Cmd_SEQUENCE_RESETUP;
-  out_data_.sequence_data = makes_sequence ? nullptr : sequence_data_;
+  // Setup makes the instance's block anew; every other command, re-setup
+  // included, finds the current block in out_data and may replace it.
+  out_data_.sequence_data = cmd == PF_Cmd_SEQUENCE_SETUP ? nullptr : sequence_data_;
 
   params.ValuesAt(time_.current_time, time_.time_step, time_.time_scale, param_values_);
   param_pointers_.clear();
@@ -124,6 +125,10 @@ void Host::FinishCommand(PF_Cmd cmd, void* extra) {
   // replaced nor disposed (a set-down or setup that failed) stays with the host.
   PF_Handle previous = sequence_data_;
   sequence_data_ = cmd == PF_Cmd_SEQUENCE_SETDOWN ? nullptr : out_data_.sequence_data;
+  if (sequence_data_ != nullptr && handles.StateOf(sequence_data_) != HandleTable::State::LIVE) {
+    ledger.Violation(command + " left a handle that is not live in out_data->sequence_data");
+    sequence_data_ = nullptr;
+  }
   if (sequence_data_ == nullptr && previous != nullptr &&
       handles.StateOf(previous) == HandleTable::State::LIVE) {
     sequence_data_ = previous;
@@ -134,6 +139,13 @@ void Host::FinishCommand(PF_Cmd cmd, void* extra) {
     for (int i = 0; i < count; ++i) ledger.Give(kind, "");
   }
   masks.ExpireHandouts();
+  // A lock is for the span of a command: the host may move a block between them.
+  for (PF_Handle handle : handles.Live()) {
+    if (handles.LockCount(handle) > 0) {
+      ledger.Violation("handle " + HandleName(handle) + " left locked by " + command);
+      while (handles.LockCount(handle) > 0) handles.Unlock(handle);
+    }
+  }
   // A live handle that the host does not keep for the effect is lost to it.
   for (PF_Handle handle : handles.Live()) {
     if (handle == global_data_ || handle == sequence_data_ || kept_.count(handle) != 0) continue;

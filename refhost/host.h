@@ -173,5 +173,7 @@ void InstallParamServices(Host& host);
 void InstallMaskServices(Host& host);
 void InstallImageServices(Host& host);
 void InstallStreamServices(Host& host);
+// Last: every slot of the callback tables that no service filled gets a strict stub.
+void InstallUnservedSlots(Host& host);
 
 }  // namespace refhost

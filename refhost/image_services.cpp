@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "serve.h"
+#include "unserved.h"
 
 namespace refhost {
 
@@ -107,7 +108,8 @@ PF_Err GetPixelFormat(const PF_EffectWorld* def, PF_PixelFormat* format) {
       });
 }
 
-const PF_WorldSuite2 WORLD_SUITE = {GetPixelFormat};
+const PF_WorldSuite2 WORLD_SUITE = {REFHOST_UNSERVED(PF_WorldSuite2, PF_NewWorld),
+                                   REFHOST_UNSERVED(PF_WorldSuite2, PF_DisposeWorld), GetPixelFormat};
 
 PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
                      const PF_RenderRequest* req, A_long what_time, A_long time_step,
@@ -180,7 +182,8 @@ PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
       });
 }
 
-const PF_PreRenderCallbacks PRE_RENDER_CALLBACKS = {CheckoutLayer};
+const PF_PreRenderCallbacks PRE_RENDER_CALLBACKS = {
+    CheckoutLayer, REFHOST_UNSERVED(PF_PreRenderCallbacks, GuidMixInPtr)};
 const PF_SmartRenderCallbacks SMART_RENDER_CALLBACKS = {CheckoutLayerPixels, CheckinLayerPixels,
                                                         CheckoutOutput};
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "serve.h"
+#include "unserved.h"
 
 namespace refhost {
 
@@ -180,7 +181,9 @@ PF_Err CheckinPath(PF_ProgPtr effect_ref, PF_PathID unique_id, PF_Boolean change
       });
 }
 
-const PF_PathQuerySuite1 PATH_QUERY_SUITE = {CheckoutPath, CheckinPath};
+const PF_PathQuerySuite1 PATH_QUERY_SUITE = {REFHOST_UNSERVED(PF_PathQuerySuite1, PF_NumPaths),
+                                             REFHOST_UNSERVED(PF_PathQuerySuite1, PF_PathInfo),
+                                             CheckoutPath, CheckinPath};
 
 // ---- "PF Path Data Suite" 1 ----
 
@@ -373,40 +376,28 @@ PF_Err PathCleanupSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
       });
 }
 
-const PF_PathDataSuite1 PATH_DATA_SUITE = {PathIsOpen,       PathNumSegments,
-                                           PathPrepareSegLength, PathGetSegLength,
-                                           PathEvalSegLengthDeriv1, PathCleanupSegLength};
+const PF_PathDataSuite1 PATH_DATA_SUITE = {
+    PathIsOpen,
+    PathNumSegments,
+    REFHOST_UNSERVED(PF_PathDataSuite1, PF_PathVertexInfo),
+    PathPrepareSegLength,
+    PathGetSegLength,
+    REFHOST_UNSERVED(PF_PathDataSuite1, PF_PathEvalSegLength),
+    PathEvalSegLengthDeriv1,
+    PathCleanupSegLength,
+};
 
 // ---- "AEGP Mask Suite" 1 ----
 
-// The host serves one layer, so every layer reference answers for its masks.
-A_Err GetLayerNumMasks(AEGP_LayerH layerH, A_long* num_masksPL) {
-  bool written = false;
-  return ServeCall(
-      "AEGP_GetLayerNumMasks",
-      [&] {
-        nlohmann::json args{{"layer", layerH != nullptr}};
-        if (written) args["masks"] = *num_masksPL;
-        return args;
-      },
-      [&](Host& host) -> PF_Err {
-        if (!CheckOutput(host, num_masksPL, "the count", "AEGP_GetLayerNumMasks")) {
-          return PF_Err_BAD_CALLBACK_PARAM;
-        }
-        *num_masksPL = host.masks.Count();
-        written = true;
-        return PF_Err_NONE;
-      });
-}
-
-const AEGP_MaskSuite1 MASK_SUITE = {GetLayerNumMasks};
+// The effect holds this suite while a path is checked out and calls nothing on it.
+const PF_MaskSuite1 MASK_SUITE = {REFHOST_UNSERVED(PF_MaskSuite1, PF_MaskWorldWithPath)};
 
 }  // namespace
 
 void InstallMaskServices(Host& host) {
   host.ServeSuite(kPFPathQuerySuite, kPFPathQuerySuiteVersion1, &PATH_QUERY_SUITE);
   host.ServeSuite(kPFPathDataSuite, kPFPathDataSuiteVersion1, &PATH_DATA_SUITE);
-  host.ServeSuite(kAEGPMaskSuite, kAEGPMaskSuiteVersion1, &MASK_SUITE);
+  host.ServeSuite(kPF_MaskSuite, kPF_MaskSuiteVersion1, &MASK_SUITE);
 }
 
 }  // namespace refhost

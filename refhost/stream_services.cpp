@@ -5,6 +5,7 @@
 #include <string>
 
 #include "serve.h"
+#include "unserved.h"
 
 namespace refhost {
 
@@ -397,20 +398,74 @@ PF_Err HasParamChanged(PF_ProgPtr effect_ref, const PF_State* stateP, PF_ParamIn
       });
 }
 
-const AEGP_PFInterfaceSuite1 PF_INTERFACE_SUITE = {GetNewEffectForEffect};
-const AEGP_EffectSuite2 EFFECT_SUITE = {DisposeEffect};
-const AEGP_StreamSuite7 STREAM_SUITE = {GetNewEffectStreamByIndex, DisposeStream, GetNewStreamValue,
-                                        DisposeStreamValue, SetStreamValue};
-const AEGP_DynamicStreamSuite2 DYNAMIC_STREAM_SUITE = {SetDynamicStreamFlag};
-const AEGP_KeyframeSuite3 KEYFRAME_SUITE = {StartAddKeyframes, AddKeyframes, SetAddKeyframe, EndAddKeyframes};
-const PF_ParamUtilsSuite1 PARAM_UTILS_SUITE = {GetCurrentState, HasParamChanged};
+const AEGP_PFInterfaceSuite1 PF_INTERFACE_SUITE = {
+    REFHOST_UNSERVED(AEGP_PFInterfaceSuite1, AEGP_GetEffectLayer), GetNewEffectForEffect};
+
+#define UNSERVED(member) REFHOST_UNSERVED(AEGP_EffectSuite2, member)
+const AEGP_EffectSuite2 EFFECT_SUITE = {
+    UNSERVED(AEGP_GetLayerNumEffects), UNSERVED(AEGP_GetLayerEffectByIndex),
+    UNSERVED(AEGP_GetInstalledKeyFromLayerEffect), UNSERVED(AEGP_GetEffectParamUnionByIndex),
+    UNSERVED(AEGP_GetEffectFlags), UNSERVED(AEGP_SetEffectFlags),
+    UNSERVED(AEGP_ReorderEffect), UNSERVED(AEGP_EffectCallGeneric),
+    DisposeEffect,
+};
+#undef UNSERVED
+
+#define UNSERVED(member) REFHOST_UNSERVED(AEGP_StreamSuite2, member)
+const AEGP_StreamSuite2 STREAM_SUITE = {
+    UNSERVED(AEGP_IsStreamLegal),        UNSERVED(AEGP_CanVaryOverTime),
+    UNSERVED(AEGP_GetValidInterpolations), UNSERVED(AEGP_GetNewLayerStream),
+    UNSERVED(AEGP_GetEffectNumParamStreams), GetNewEffectStreamByIndex,
+    UNSERVED(AEGP_GetNewMaskStream),     DisposeStream,
+    UNSERVED(AEGP_GetStreamName),        UNSERVED(AEGP_GetStreamUnitsText),
+    UNSERVED(AEGP_GetStreamProperties),  UNSERVED(AEGP_IsStreamTimevarying),
+    UNSERVED(AEGP_GetStreamType),        GetNewStreamValue,
+    DisposeStreamValue,                  SetStreamValue,
+};
+#undef UNSERVED
+
+#define UNSERVED(member) REFHOST_UNSERVED(AEGP_DynamicStreamSuite2, member)
+const AEGP_DynamicStreamSuite2 DYNAMIC_STREAM_SUITE = {
+    UNSERVED(AEGP_GetNewStreamRefForLayer), UNSERVED(AEGP_GetStreamDepth),
+    UNSERVED(AEGP_GetStreamGroupingType),   UNSERVED(AEGP_GetNumStreamsInGroup),
+    UNSERVED(AEGP_GetDynamicStreamFlags),   SetDynamicStreamFlag,
+};
+#undef UNSERVED
+
+#define UNSERVED(member) REFHOST_UNSERVED(AEGP_KeyframeSuite3, member)
+const AEGP_KeyframeSuite3 KEYFRAME_SUITE = {
+    UNSERVED(AEGP_GetStreamNumKFs),
+    UNSERVED(AEGP_GetKeyframeTime),
+    UNSERVED(AEGP_InsertKeyframe),
+    UNSERVED(AEGP_DeleteKeyframe),
+    UNSERVED(AEGP_GetNewKeyframeValue),
+    UNSERVED(AEGP_SetKeyframeValue),
+    UNSERVED(AEGP_GetStreamValueDimensionality),
+    UNSERVED(AEGP_GetStreamTemporalDimensionality),
+    UNSERVED(AEGP_GetNewKeyframeSpatialTangents),
+    UNSERVED(AEGP_SetKeyframeSpatialTangents),
+    UNSERVED(AEGP_GetKeyframeTemporalEase),
+    UNSERVED(AEGP_SetKeyframeTemporalEase),
+    UNSERVED(AEGP_GetKeyframeFlags),
+    UNSERVED(AEGP_SetKeyframeFlag),
+    UNSERVED(AEGP_GetKeyframeInterpolation),
+    UNSERVED(AEGP_SetKeyframeInterpolation),
+    StartAddKeyframes,
+    AddKeyframes,
+    SetAddKeyframe,
+    EndAddKeyframes,
+};
+#undef UNSERVED
+
+const PF_ParamUtilsSuite1 PARAM_UTILS_SUITE = {
+    REFHOST_UNSERVED(PF_ParamUtilsSuite1, PF_UpdateParamUI), GetCurrentState, HasParamChanged};
 
 }  // namespace
 
 void InstallStreamServices(Host& host) {
   host.ServeSuite(kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1, &PF_INTERFACE_SUITE);
   host.ServeSuite(kAEGPEffectSuite, kAEGPEffectSuiteVersion2, &EFFECT_SUITE);
-  host.ServeSuite(kAEGPStreamSuite, kAEGPStreamSuiteVersion7, &STREAM_SUITE);
+  host.ServeSuite(kAEGPStreamSuite, kAEGPStreamSuiteVersion2, &STREAM_SUITE);
   host.ServeSuite(kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion2, &DYNAMIC_STREAM_SUITE);
   host.ServeSuite(kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion3, &KEYFRAME_SUITE);
   host.ServeSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1, &PARAM_UTILS_SUITE);

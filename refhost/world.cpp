@@ -23,7 +23,7 @@ World::World(A_long width, A_long height, PF_PixelFormat format, A_long row_padd
   const std::size_t size = std::max<std::size_t>(1, rowbytes * static_cast<std::size_t>(height));
   // Exactly the bytes the world spans, zeroed, so an overrun is caught by the sanitizers.
   bytes_ = std::make_unique<std::byte[]>(size);
-  def_.data = bytes_.get();
+  def_.data = reinterpret_cast<PF_PixelPtr>(bytes_.get());
   def_.rowbytes = static_cast<A_long>(rowbytes);
   def_.width = width;
   def_.height = height;

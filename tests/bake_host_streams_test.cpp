@@ -40,7 +40,7 @@ class HostStreamsTest : public ::testing::Test {
     host_.params.SetLayerSize(200, 100);
     EXPECT_EQ(host_.ParamsSetup(), PF_Err_NONE);
     host_.SetPluginId(ID);
-    stream_ = SuiteOf<AEGP_StreamSuite7>(host_, kAEGPStreamSuite, kAEGPStreamSuiteVersion7);
+    stream_ = SuiteOf<AEGP_StreamSuite2>(host_, kAEGPStreamSuite, kAEGPStreamSuiteVersion2);
     keys_ = SuiteOf<AEGP_KeyframeSuite3>(host_, kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion3);
     effects_ = SuiteOf<AEGP_EffectSuite2>(host_, kAEGPEffectSuite, kAEGPEffectSuiteVersion2);
     pf_ = SuiteOf<AEGP_PFInterfaceSuite1>(host_, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
@@ -97,7 +97,7 @@ class HostStreamsTest : public ::testing::Test {
   }
 
   refhost::Host host_;
-  const AEGP_StreamSuite7* stream_;
+  const AEGP_StreamSuite2* stream_;
   const AEGP_KeyframeSuite3* keys_;
   const AEGP_EffectSuite2* effects_;
   const AEGP_PFInterfaceSuite1* pf_;

@@ -45,7 +45,7 @@ TEST_F(EntryPointTest, SetupAndResetupShareOneHandler) {
 
 TEST_F(EntryPointTest, MissingSuiteEndsCommandWith516AndReleasesTheRest) {
   // Global setup takes the handle suite, then needs the utility suite to register.
-  host_.faults.MakeSuiteUnavailable(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7);
+  host_.faults.MakeSuiteUnavailable(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3);
   EXPECT_EQ(host_.GlobalSetup(), PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_EQ(host_.trace.Count("AcquireSuite"), 2u);
   EXPECT_EQ(host_.trace.Count("ReleaseSuite"), 1u);

@@ -167,9 +167,11 @@ inline std::vector<std::string> UnruledOutData(const OutDataSeen& run, const Out
   }
   auto handle = [&](const char* name, PF_Handle PF_OutData::*member) {
     const HandleFate fate = FateOf(run.before.*member, run.after.*member);
-    if (fate != HandleFate::KEPT && fate != FateOf(clean.before.*member, clean.after.*member)) {
-      wrong.push_back(name);
-    }
+    const HandleFate clean_fate = FateOf(clean.before.*member, clean.after.*member);
+    // Where the clean run replaced the handle, the fault may come after the old
+    // one was given back and before a new one was made: the field is then cleared.
+    const bool given_back = fate == HandleFate::CLEARED && clean_fate == HandleFate::REPLACED;
+    if (fate != HandleFate::KEPT && fate != clean_fate && !given_back) wrong.push_back(name);
   };
   handle("global_data", &PF_OutData::global_data);
   handle("sequence_data", &PF_OutData::sequence_data);

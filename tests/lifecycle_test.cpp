@@ -157,6 +157,9 @@ TEST_F(LifecycleTest, SetupFailureDisposesOldAndNewBlocksAndReturnsOutOfMemory) 
     host.faults.FailCall(call, 1, PF_Err_OUT_OF_MEMORY);
 
     EXPECT_EQ(host.SequenceResetup(), PF_Err_OUT_OF_MEMORY);
+    // Re-setup found the old block in out_data too; once disposed it is cleared
+    // there, so the host is not left holding a dead handle.
+    EXPECT_EQ(host.OutData().sequence_data, nullptr);
     EXPECT_EQ(host.SequenceDataHandle(), nullptr);
     EXPECT_EQ(host.handles.StateOf(before), HandleTable::State::DISPOSED);
     // A block that could not be written is not kept half-made.

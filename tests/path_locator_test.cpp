@@ -67,7 +67,7 @@ class PathLocatorTest : public ScriptHostTest {
   std::size_t MaskSuiteReleases() const {
     std::size_t count = 0;
     for (const refhost::TraceEntry* entry : Entries("ReleaseSuite")) {
-      if (entry->args["name"] == kAEGPMaskSuite) ++count;
+      if (entry->args["name"] == kPF_MaskSuite) ++count;
     }
     return count;
   }
@@ -97,10 +97,10 @@ TEST_F(PathLocatorTest, OpenLocateAndCloseMakeTheHostCallsInOrder) {
   EXPECT_EQ(host_.trace.Calls(), expected);
 
   const auto acquired = Entries("AcquireSuite");
-  EXPECT_EQ(acquired[0]->args["name"], kAEGPMaskSuite);
+  EXPECT_EQ(acquired[0]->args["name"], kPF_MaskSuite);
   EXPECT_EQ(acquired[1]->args["name"], kPFPathQuerySuite);
   EXPECT_EQ(acquired[2]->args["name"], kPFPathDataSuite);
-  EXPECT_EQ(Entries("ReleaseSuite")[0]->args["name"], kAEGPMaskSuite);
+  EXPECT_EQ(Entries("ReleaseSuite")[0]->args["name"], kPF_MaskSuite);
 
   const nlohmann::json& checkout = Entries("PF_CheckoutPath")[0]->args;
   EXPECT_EQ(checkout["path_id"], MASK);
@@ -354,7 +354,7 @@ TEST_F(PathLocatorTest, TheFirstErrorWinsAndEverythingIsGivenBack) {
 
 TEST_F(PathLocatorTest, WithoutTheMaskSuiteNothingIsCheckedOut) {
   host_.masks.Add(MASK, false, Corners({{0, 0}, {10, 0}}));
-  host_.faults.MakeSuiteUnavailable(kAEGPMaskSuite, kAEGPMaskSuiteVersion1);
+  host_.faults.MakeSuiteUnavailable(kPF_MaskSuite, kPF_MaskSuiteVersion1);
   const LocatedPoint start{1, 2, 3, 4, true};
   const Outcome outcome = OpenLocateClose(MASK, {0.5}, start);
   EXPECT_EQ(outcome.err, PF_Err_BAD_CALLBACK_PARAM);

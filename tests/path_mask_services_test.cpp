@@ -391,22 +391,6 @@ TEST_F(MaskServicesTest, WhatACommandLeftOutIsDeadInTheNext) {
   EXPECT_TRUE(host_.Outstanding().empty());
 }
 
-TEST_F(MaskServicesTest, TheMaskSuiteCountsTheLayersMasks) {
-  host_.masks.Add(3, false, Corners({{0, 0}, {1, 1}}));
-  host_.masks.Add(5, true, Corners({{0, 0}, {1, 1}, {2, 0}}));
-  A_long count = -1;
-  Run([&](SuiteCache&, PF_InData* in_data, PF_OutData*) {
-    const void* suite = nullptr;
-    in_data->pica_basicP->AcquireSuite(kAEGPMaskSuite, kAEGPMaskSuiteVersion1, &suite);
-    const PF_Err err = static_cast<const AEGP_MaskSuite1*>(suite)->AEGP_GetLayerNumMasks(
-        nullptr, &count);
-    in_data->pica_basicP->ReleaseSuite(kAEGPMaskSuite, kAEGPMaskSuiteVersion1);
-    return err;
-  });
-  EXPECT_EQ(count, 2);
-  ExpectClean();
-}
-
 std::vector<PathVertex> Line(double length, double tangent) {
   return {{{0, 0}, {}, {tangent, 0}}, {{length, 0}, {-tangent, 0}, {}}};
 }

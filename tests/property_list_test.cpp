@@ -229,7 +229,7 @@ TEST_F(PropertyListModuleTest, FailedGlobalSetupIsNotComparedWithTheList) {
   // the effect's word on its version or flags.
   const Bytes list = AsBytes(sizeof(void*) == 8 ? PROPERTY_LIST_X64 : PROPERTY_LIST_X86);
   host_.SetPropertyList(refhost::ParsePropertyList(Patched(list, DataOffset(list, "eVER"), {2})));
-  host_.faults.MakeSuiteUnavailable(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7);
+  host_.faults.MakeSuiteUnavailable(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3);
   EXPECT_EQ(host_.GlobalSetup(), PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_TRUE(host_.Warnings().empty()) << ::testing::PrintToString(host_.Warnings());
 }

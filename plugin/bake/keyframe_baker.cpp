@@ -31,7 +31,7 @@ AEGP_PluginID PluginIdOrFail(const PF_InData* in_data, PF_Err& err) {
 // taken, so a missing suite can never strand a reference in the host.
 struct BakeSuites {
   const AEGP_PFInterfaceSuite1* pf_interface;
-  const AEGP_StreamSuite7* stream;
+  const AEGP_StreamSuite2* stream;
   const AEGP_EffectSuite2* effect;
 };
 

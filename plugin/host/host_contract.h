@@ -17,5 +17,6 @@
 #endif
 
 // The module's one export; the host calls it once per command.
-typedef PF_Err (*PF_EntryPointFunc)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                                    PF_ParamDef* params[], PF_LayerDef* output, void* extra);
+typedef PF_Err (*PF_FilterProc)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                PF_ParamList params, PF_LayerDef* output, void* extra);
+typedef PF_FilterProc PF_EntryPointFunc;

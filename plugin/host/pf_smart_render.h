@@ -4,15 +4,14 @@
 #include "pf_types.h"
 #include "pf_world.h"
 
-typedef A_long PF_Field;
-typedef A_long PF_ChannelMask;
+THIMBLEROUTE_HOST_RECORDS_BEGIN
 
 struct PF_RenderRequest {
   PF_LRect rect;
   PF_Field field;
   PF_ChannelMask channel_mask;
   PF_Boolean preserve_rgb_of_zero_alpha;
-  A_char unused[3];
+  char unused[3];
   A_long reserved[4];
 };
 
@@ -20,7 +19,8 @@ struct PF_CheckoutResult {
   PF_LRect result_rect;
   PF_LRect max_result_rect;
   PF_RationalScale par;
-  A_long solid;
+  PF_Boolean solid;
+  PF_Boolean reservedB[3];
   A_long ref_width;
   A_long ref_height;
   A_long reserved[6];
@@ -28,7 +28,10 @@ struct PF_CheckoutResult {
 
 struct PF_PreRenderInput {
   PF_RenderRequest output_request;
-  A_short bitdepth;
+  short bitdepth;
+  const void* gpu_data;
+  PF_GPU_Framework what_gpu;
+  A_u_long device_index;
 };
 
 // Called by the host when it is done with a frame's pre-render data.
@@ -39,7 +42,7 @@ struct PF_PreRenderOutput {
   PF_LRect max_result_rect;
   PF_Boolean solid;
   PF_Boolean reserved;
-  A_long flags;
+  PF_RenderOutputFlags flags;
   void* pre_render_data;  // passed to the smart render of the same frame
   PF_DeletePreRenderDataFunc delete_pre_render_data_func;
 };
@@ -48,6 +51,7 @@ struct PF_PreRenderCallbacks {
   PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
                            const PF_RenderRequest* req, A_long what_time, A_long time_step,
                            A_u_long time_scale, PF_CheckoutResult* checkout_result);
+  PF_Err (*GuidMixInPtr)(PF_ProgPtr effect_ref, A_u_long buf_size, const void* buf);
 };
 
 struct PF_PreRenderExtra {
@@ -58,8 +62,11 @@ struct PF_PreRenderExtra {
 
 struct PF_SmartRenderInput {
   PF_RenderRequest output_request;
-  A_short bitdepth;
+  short bitdepth;
   void* pre_render_data;
+  const void* gpu_data;
+  PF_GPU_Framework what_gpu;
+  A_u_long device_index;
 };
 
 struct PF_SmartRenderCallbacks {
@@ -73,3 +80,5 @@ struct PF_SmartRenderExtra {
   PF_SmartRenderInput* input;
   PF_SmartRenderCallbacks* cb;
 };
+
+THIMBLEROUTE_HOST_RECORDS_END

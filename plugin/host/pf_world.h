@@ -4,11 +4,12 @@
 #include "pf_types.h"
 
 typedef A_long PF_PixelFormat;
+// Four-character codes, as the host spells them in memory.
 enum : PF_PixelFormat {
-  PF_PixelFormat_ARGB32 = 0x62777338,   // '8bws' 8 bits a channel
-  PF_PixelFormat_ARGB64 = 0x62777336,   // '6bws' 16 bits a channel, 0..32768
-  PF_PixelFormat_ARGB128 = 0x62777366,  // 'fbws' 32-bit float a channel
-  PF_PixelFormat_INVALID = 0x3F3F3F3F,  // '????'
+  PF_PixelFormat_ARGB32 = 0x62677261,   // 'bgra' 8 bits a channel
+  PF_PixelFormat_ARGB64 = 0x36316561,   // '61ea' 16 bits a channel, 0..32768
+  PF_PixelFormat_ARGB128 = 0x32336561,  // '23ea' 32-bit float a channel
+  PF_PixelFormat_INVALID = 0x66646162,  // 'fdab'
 };
 
 typedef A_long PF_WorldFlags;
@@ -17,18 +18,30 @@ enum : PF_WorldFlags {
   PF_WorldFlag_WRITEABLE = 1 << 1,
 };
 
-typedef void* PF_PixelPtr;
+typedef PF_Pixel* PF_PixelPtr;
+
+THIMBLEROUTE_HOST_RECORDS_BEGIN
 
 struct PF_LayerDef {
+  void* reserved0;
+  void* reserved1;
   PF_WorldFlags world_flags;
-  PF_PixelPtr data;   // first pixel of the first row
-  A_long rowbytes;    // distance between rows, may exceed width times pixel size
+  PF_PixelPtr data;  // first pixel of the first row
+  A_long rowbytes;   // distance between rows, may exceed width times pixel size
   A_long width;
   A_long height;
-  PF_Rect extent_hint;
+  PF_UnionableRect extent_hint;
+  void* platform_ref;
+  A_long reserved_long1;
+  void* reserved_long4;
   PF_RationalScale pix_aspect_ratio;
+  void* reserved_long2;
   A_long origin_x;
   A_long origin_y;
+  A_long reserved_long3;
   A_long dephault;  // layer parameter default (unused for worlds)
 };
+
+THIMBLEROUTE_HOST_RECORDS_END
+
 typedef PF_LayerDef PF_EffectWorld;

@@ -10,9 +10,9 @@ struct SuiteKey {
 // Indexed by SuiteCache::Slot; each slot is acquired and released under its own pair.
 constexpr SuiteKey SLOT_KEYS[] = {
     {kPFANSISuite, kPFANSISuiteVersion1},
-    {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7},
+    {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3},
     {kPFHandleSuite, kPFHandleSuiteVersion1},
-    {kAEGPStreamSuite, kAEGPStreamSuiteVersion7},
+    {kAEGPStreamSuite, kAEGPStreamSuiteVersion2},
     {kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion2},
     {kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1},
     {kPFPathQuerySuite, kPFPathQuerySuiteVersion1},
@@ -64,14 +64,14 @@ const void* SuiteCache::Acquire(Slot slot) {
 const PF_ANSICallbacksSuite1* SuiteCache::AnsiSuite() {
   return static_cast<const PF_ANSICallbacksSuite1*>(Acquire(SLOT_ANSI));
 }
-const AEGP_UtilitySuite7* SuiteCache::UtilitySuite() {
-  return static_cast<const AEGP_UtilitySuite7*>(Acquire(SLOT_UTILITY));
+const AEGP_UtilitySuite3* SuiteCache::UtilitySuite() {
+  return static_cast<const AEGP_UtilitySuite3*>(Acquire(SLOT_UTILITY));
 }
 const PF_HandleSuite1* SuiteCache::HandleSuite() {
   return static_cast<const PF_HandleSuite1*>(Acquire(SLOT_HANDLE));
 }
-const AEGP_StreamSuite7* SuiteCache::StreamSuite() {
-  return static_cast<const AEGP_StreamSuite7*>(Acquire(SLOT_STREAM));
+const AEGP_StreamSuite2* SuiteCache::StreamSuite() {
+  return static_cast<const AEGP_StreamSuite2*>(Acquire(SLOT_STREAM));
 }
 const AEGP_DynamicStreamSuite2* SuiteCache::DynamicStreamSuite() {
   return static_cast<const AEGP_DynamicStreamSuite2*>(Acquire(SLOT_DYNAMIC_STREAM));

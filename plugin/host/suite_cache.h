@@ -15,9 +15,9 @@ class SuiteCache {
   // Each accessor acquires its suite on the first call and throws
   // PF_Err_BAD_CALLBACK_PARAM when the host has none to give.
   const PF_ANSICallbacksSuite1* AnsiSuite();
-  const AEGP_UtilitySuite7* UtilitySuite();
+  const AEGP_UtilitySuite3* UtilitySuite();
   const PF_HandleSuite1* HandleSuite();
-  const AEGP_StreamSuite7* StreamSuite();
+  const AEGP_StreamSuite2* StreamSuite();
   const AEGP_DynamicStreamSuite2* DynamicStreamSuite();
   const AEGP_PFInterfaceSuite1* PFInterfaceSuite();
   const PF_PathQuerySuite1* PathQuerySuite();

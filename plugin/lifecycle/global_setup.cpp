@@ -27,12 +27,13 @@ PF_Err GlobalSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* /*para
       handles->host_dispose_handle(global);
       throw;
     }
+    handles->host_unlock_handle(global);
   } else {
     // Later commands read the plug-in id from this block without checking for it;
-    // carrying on without it would only move the failure somewhere worse.
+    // carrying on without it would only move the failure somewhere worse. A lock
+    // that gave no block took nothing, so there is nothing to unlock either.
     err = PF_Err_OUT_OF_MEMORY;
   }
-  handles->host_unlock_handle(global);
 
   if (err == PF_Err_NONE) {
     out_data->global_data = global;

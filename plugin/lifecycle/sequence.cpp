@@ -2,10 +2,14 @@
 #include "../host/suite_cache.h"
 #include "global_data.h"
 
-PF_Err SequenceSetdown(PF_InData* in_data, PF_OutData* /*out_data*/) {
+PF_Err SequenceSetdown(PF_InData* in_data, PF_OutData* out_data) {
   if (in_data->sequence_data == nullptr) return PF_Err_NONE;
   SuiteCache suites(in_data->pica_basicP);
   suites.HandleSuite()->host_dispose_handle(in_data->sequence_data);
+  // The host hands the current block over in out_data too (on re-setup as well):
+  // once disposed it must not stay there, or a re-setup that cannot make a new
+  // block would leave the host holding a dead handle.
+  if (out_data->sequence_data == in_data->sequence_data) out_data->sequence_data = nullptr;
   return PF_Err_NONE;
 }
 

@@ -78,7 +78,7 @@ PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
   AEGP_StreamRefH percent_stream = nullptr;
   AEGP_StreamRefH angle_stream = nullptr;
   AEGP_PluginID plugin_id = 0;
-  const AEGP_StreamSuite7* stream_suite = nullptr;
+  const AEGP_StreamSuite2* stream_suite = nullptr;
   const AEGP_EffectSuite2* effect_suite = nullptr;
   if (err == PF_Err_NONE) {
     if (in_data->global_data == nullptr || *in_data->global_data == nullptr) {

@@ -76,9 +76,9 @@ void PathLocator::Open(SuiteCache& suites, PF_InData* in_data_arg, PF_OutData* o
 
   // Held from open to close and never called.
   const void* suite = nullptr;
-  err = AcquireSuiteOrReport(in_data, out_data, kAEGPMaskSuite, kAEGPMaskSuiteVersion1,
+  err = AcquireSuiteOrReport(in_data, out_data, kPF_MaskSuite, kPF_MaskSuiteVersion1,
                              LOAD_SUITE_MESSAGE, &suite);
-  mask_suite = static_cast<const AEGP_MaskSuite1*>(suite);
+  mask_suite = static_cast<const PF_MaskSuite1*>(suite);
   if (err != PF_Err_NONE) return;
 
   try {
@@ -151,7 +151,7 @@ void PathLocator::Close(PF_Err& err) {
     path = nullptr;
   }
   if (mask_suite != nullptr) {
-    KeepFirst(err, ReleaseSuiteOrReport(in_data, out_data, kAEGPMaskSuite, kAEGPMaskSuiteVersion1,
+    KeepFirst(err, ReleaseSuiteOrReport(in_data, out_data, kPF_MaskSuite, kPF_MaskSuiteVersion1,
                                         RELEASE_SUITE_MESSAGE));
     mask_suite = nullptr;
   }

@@ -44,5 +44,5 @@ struct PathLocator {
   double total_length = 0.0;
   PF_PathSegPrepPtr preparation = nullptr;
   double segment_length = 0.0;
-  const AEGP_MaskSuite1* mask_suite = nullptr;
+  const PF_MaskSuite1* mask_suite = nullptr;
 };

@@ -23,7 +23,7 @@ void Paint(const PF_EffectWorld& input, PF_EffectWorld& output, GuideCenter cent
   // against the output's too, so a smaller output is never written past.
   const A_long width = input.width < output.width ? input.width : output.width;
   const A_long height = input.height < output.height ? input.height : output.height;
-  PaintMarker(static_cast<Pixel*>(output.data), output.rowbytes / static_cast<A_long>(sizeof(Pixel)),
+  PaintMarker(reinterpret_cast<Pixel*>(output.data), output.rowbytes / static_cast<A_long>(sizeof(Pixel)),
               width, height, center.column, center.row, pattern, color);
 }
 

@@ -99,5 +99,7 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* /*out_data*/, PF_PreRender
   }
 
   for (int i = 0; i < checked_out; ++i) in_data->inter.checkin_param(in_data->effect_ref, &defs[i]);
+  // A lock lasts for the command: the render locks the block again to read it.
+  handles->host_unlock_handle(handle);
   return err;
 }

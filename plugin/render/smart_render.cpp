@@ -49,14 +49,35 @@ void RenderPath(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
 
 }  // namespace
 
+// Unlocks the frame's RenderInfo when the render ends, however it ends, and before
+// the suite cache gives the handle suite back.
+class RenderInfoLock {
+ public:
+  RenderInfoLock(const PF_HandleSuite1* handles, PF_Handle handle)
+      : handles_(handles),
+        handle_(handle),
+        block_(static_cast<RenderInfoBlock*>(handles->host_lock_handle(handle))) {}
+  ~RenderInfoLock() {
+    if (block_ != nullptr) handles_->host_unlock_handle(handle_);
+  }
+  RenderInfoLock(const RenderInfoLock&) = delete;
+  RenderInfoLock& operator=(const RenderInfoLock&) = delete;
+  const RenderInfoBlock* Block() const { return block_; }
+
+ private:
+  const PF_HandleSuite1* handles_;
+  PF_Handle handle_;
+  const RenderInfoBlock* block_;
+};
+
 PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra) {
   PF_Err err = PF_Err_NONE;
   SuiteCache suites(in_data->pica_basicP);
 
-  auto* block = static_cast<RenderInfoBlock*>(suites.HandleSuite()->host_lock_handle(
-      static_cast<PF_Handle>(extra->input->pre_render_data)));
-  if (block == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  const RenderInfo& info = block->info;
+  const RenderInfoLock lock(suites.HandleSuite(),
+                            static_cast<PF_Handle>(extra->input->pre_render_data));
+  if (lock.Block() == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  const RenderInfo& info = lock.Block()->info;
 
   PF_EffectWorld* input = nullptr;
   PF_EffectWorld* output = nullptr;
