@@ -4,6 +4,13 @@
 if(WIN32)
   enable_language(RC)
   include(ExternalProject)
+  # A build folder keeps the compilers it was first configured with, so one made
+  # before the toolchain chose a thread model can hold the other model's.
+  if(THIMBLEROUTE_MINGW_THREADS AND NOT CMAKE_CXX_COMPILER MATCHES "-${THIMBLEROUTE_MINGW_THREADS}$")
+    message(FATAL_ERROR "This build uses ${CMAKE_CXX_COMPILER}, not the "
+                        "${THIMBLEROUTE_MINGW_THREADS} thread model's compiler: "
+                        "delete ${CMAKE_BINARY_DIR} and configure it again")
+  endif()
 endif()
 
 set(THIMBLEROUTE_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR}/../plugin/resources)
