@@ -3,6 +3,14 @@
 
 if(WIN32)
   enable_language(RC)
+  include(ExternalProject)
+  # A build folder keeps the compilers it was first configured with, so one made
+  # before the toolchain chose a thread model can hold the other model's.
+  if(THIMBLEROUTE_MINGW_THREADS AND NOT CMAKE_CXX_COMPILER MATCHES "-${THIMBLEROUTE_MINGW_THREADS}$")
+    message(FATAL_ERROR "This build uses ${CMAKE_CXX_COMPILER}, not the "
+                        "${THIMBLEROUTE_MINGW_THREADS} thread model's compiler: "
+                        "delete ${CMAKE_BINARY_DIR} and configure it again")
+  endif()
 endif()
 
 set(THIMBLEROUTE_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR}/../plugin/resources)
@@ -53,7 +61,41 @@ function(_thimbleroute_pipl_generator out_command out_depends)
   set(${out_depends} ${generator} thimbleroute_pipl_generator_build PARENT_SCOPE)
 endfunction()
 
+# A Windows build whose compilers use the posix thread model (one that builds the
+# reference host and the tests) does not link the module from its own objects: its
+# C++ runtime would bring winpthreads in. The module is built instead, from the
+# same sources, by a module-only build with the win32 thread model inside this
+# one, and written where this build's own would be. TARGET names that file, so
+# the tests load the module as it ships.
+function(_thimbleroute_lean_module target)
+  set(module_file ${CMAKE_CURRENT_BINARY_DIR}/Thimbleroute.aex)
+  ExternalProject_Add(${target}_lean_build
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/lean-module
+    PREFIX ${CMAKE_BINARY_DIR}/lean-module-steps
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+               -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+               -DTHIMBLEROUTE_MODULE_ONLY=ON
+               -DTHIMBLEROUTE_MINGW_THREADS=win32
+               -DCMAKE_LIBRARY_OUTPUT_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+    INSTALL_COMMAND ""
+    # Its configuration is shown only if it fails; its compilation always.
+    LOG_CONFIGURE ON
+    LOG_OUTPUT_ON_FAILURE ON
+    # Its own build decides what is out of date.
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${module_file})
+  add_library(${target} MODULE IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${module_file})
+  add_dependencies(${target} ${target}_lean_build)
+endfunction()
+
 function(thimbleroute_add_module target objects)
+  if(WIN32 AND THIMBLEROUTE_MINGW_THREADS STREQUAL "posix")
+    _thimbleroute_lean_module(${target})
+    return()
+  endif()
+
   add_library(${target} MODULE $<TARGET_OBJECTS:${objects}>)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
@@ -82,6 +124,19 @@ function(thimbleroute_add_module target objects)
       ${THIMBLEROUTE_RESOURCES_DIR}/Thimbleroute.def
       ${THIMBLEROUTE_RESOURCES_DIR}/Thimbleroute.rc)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    # Lean: unused sections are dropped, and a release build's symbols stripped.
+    # std::terminate's default handler demangles the exception's type and prints
+    # it to a console the host does not have before it aborts; it would bring in
+    # the demangler and a printf, half the module. Defining the handler's name as
+    # abort keeps the linker from taking it in: std::terminate aborts at once.
+    # (The names are as linked: 32-bit x86 puts an underscore before each symbol.)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(symbol_prefix _)
+    else()
+      set(symbol_prefix "")
+    endif()
+    target_link_options(${target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s> -Wl,--gc-sections
+      "-Wl,--defsym,${symbol_prefix}_ZN9__gnu_cxx27__verbose_terminate_handlerEv=${symbol_prefix}abort")
     # windres looks for the files the script names on its include path.
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}
                                ${THIMBLEROUTE_RESOURCES_DIR})

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks a built Windows module file, read with pefile, for what the host relies on
-before it runs any of it: the one export, the imports, the two resources and every
-byte of the property list.
+before it runs any of it: the one export, the two resources and every byte of the
+property list. What it may import is checked by check_module_imports.py.
 
     check_module_file.py MODULE wx86|8664 [unittest options]
 
@@ -23,11 +23,6 @@ PIPL_ID = 16000
 RT_MANIFEST = 24
 MANIFEST_ID = 2
 LANGUAGE_EN_US = 1033
-
-# Windows' own DLLs; none of the MinGW runtime DLLs (libstdc++-6, libgcc_s_*,
-# libwinpthread-1) may appear: the module must load on a machine without them.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ntdll.dll", "user32.dll", "advapi32.dll"}
-UCRT_PREFIX = "api-ms-win-"
 
 HEADER = bytes([1, 0, 0, 0, 0, 0, 12, 0, 0, 0])  # reserved 1, version 0, 12 properties
 
@@ -91,13 +86,6 @@ class ModuleFileTest(unittest.TestCase):
         self.assertEqual(exports.name, b"Thimbleroute.aex")
         self.assertEqual([(s.name, s.ordinal) for s in exports.symbols], [(b"EntryPointFunc", 1)])
         self.assertIsNone(exports.symbols[0].forwarder)
-
-    def test_imports_system_dlls_only(self):
-        dlls = [entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT]
-        self.assertIn("kernel32.dll", dlls)
-        others = [d for d in dlls if d not in SYSTEM_DLLS and not d.startswith(UCRT_PREFIX)]
-        self.assertEqual(others, [], "imports DLLs that are not part of Windows")
-        self.assertFalse(hasattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT"))
 
     def test_carries_the_property_list_and_the_manifest_and_nothing_else(self):
         found = self.resources()
