@@ -84,7 +84,8 @@ long World::CountDifferences(const World& other) const {
 }
 
 PF_Pixel16 HostPixel8To16(const PF_Pixel& p) {
-  auto c = [](A_u_char v) { return static_cast<A_u_short>((v * PF_MAX_CHAN16 + 127) / 255); };
+  // Half of 255 rounded up, as the host rounds: channel 254 becomes 32640.
+  auto c = [](A_u_char v) { return static_cast<A_u_short>((v * PF_MAX_CHAN16 + 128) / 255); };
   return {c(p.alpha), c(p.red), c(p.green), c(p.blue)};
 }
 

@@ -70,6 +70,26 @@ TEST_F(BakeTest, TenStepsGiveTenKeyframesOnEachInTheTracesOrder) {
   ExpectClean();
 }
 
+// Each step's offset angle and heading are folded by the host's fmod, not the
+// module's own: two calls a step, the heading's within a turn of 2 pi.
+TEST_F(BakeTest, EachStepFoldsItsAngleAndHeadingWithTheHostsFmod) {
+  Duration(30, 3, 30);
+  ChoosePath(CLOSED, true, {{10, 10}, {40, 10}, {40, 40}});
+  RequestBake();
+  const Baked baked = Render({0});
+  ASSERT_EQ(baked.frame.Result(), PF_Err_NONE);
+  std::vector<double> divisors;
+  for (const refhost::TraceEntry& e : baked.render) {
+    if (e.call == "fmod") divisors.push_back(e.args["y"].get<double>());
+  }
+  ASSERT_EQ(divisors.size(), 20u);
+  for (std::size_t i = 0; i < divisors.size(); i += 2) {
+    EXPECT_EQ(divisors[i], 360.0);
+    EXPECT_DOUBLE_EQ(divisors[i + 1], 2 * M_PI);
+  }
+  ExpectClean();
+}
+
 // A walk that has no step to make still opens and closes both batches, and the
 // reset is made all the same.
 TEST_F(BakeTest, NoStepToWalkStartsAndEndsBothBatchesAndAddsNothing) {

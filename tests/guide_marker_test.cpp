@@ -125,7 +125,10 @@ TEST(ColourConversion, EightBitToSixteenAndFloat) {
     A_u_short sixteen;
     float fl;
   } cases[] = {{0, 0, 0.0f},        {1, 129, 0.0039215689f}, {2, 257, 2 / 255.0f},
-               {128, 16448, 0.50196081f}, {255, 32768, 1.0f}};
+               {128, 16448, 0.50196081f}, {255, 32768, 1.0f},
+               // The one channel where adding half of 255 rounds differently with 128
+               // (the host's rounding, half up) and with 127.
+               {254, 32640, 254 / 255.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.in));
     const PF_Pixel p = {c.in, c.in, c.in, c.in};

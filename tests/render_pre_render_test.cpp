@@ -87,6 +87,22 @@ TEST_F(PreRenderTest, RenderInfoHoldsTheFrameValuesConverted) {
   ExpectClean();
 }
 
+TEST_F(PreRenderTest, TheAngleIsFoldedIntoATurnByTheHostsFmod) {
+  Set(PARAM_OFFSET_ANGLE, 450);
+  PF_PreRenderOutput output{};
+  ASSERT_EQ(PreRender(output), PF_Err_NONE);
+  std::vector<nlohmann::json> folds;
+  for (const refhost::TraceEntry& e : host_.trace.Entries()) {
+    if (e.call == "fmod") folds.push_back(e.args);
+  }
+  ASSERT_EQ(folds.size(), 1u);
+  EXPECT_EQ(folds[0]["x"], 450.0);
+  EXPECT_EQ(folds[0]["y"], 360.0);
+  EXPECT_EQ(folds[0]["via"], "utils");
+  host_.EndFrame(output);
+  ExpectClean();
+}
+
 TEST_F(PreRenderTest, RenderInfoHoldsEveryChoiceWithOrWithoutAPath) {
   const PF_Pixel colour = {200, 1, 2, 3};
   ASSERT_TRUE(host_.params.SetValue(PARAM_GUIDE_COLOR, colour));

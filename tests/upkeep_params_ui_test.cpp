@@ -109,6 +109,19 @@ TEST_F(UpkeepTest, APassWithAChangeMakesItsCallsInOrder) {
   ExpectClean();
 }
 
+TEST_F(UpkeepTest, AUserChangeRunsTheSameUpkeepAsAnInterfaceUpdate) {
+  Choose(OPEN);
+  ASSERT_EQ(Upkeep(), PF_Err_NONE);
+  const std::vector<std::string> update = Lines();
+  ASSERT_TRUE(host_.params.SetValue(PARAM_PATH, CLOSED));
+  ASSERT_EQ(Upkeep(), PF_Err_NONE);
+  Choose(OPEN);
+  host_.trace.Clear();
+  ASSERT_EQ(host_.Send(PF_Cmd_USER_CHANGED_PARAM), PF_Err_NONE);
+  EXPECT_EQ(Lines(), update);
+  ExpectClean();
+}
+
 TEST_F(UpkeepTest, NoChangeKeepsTheSnapshotHandleAndMakesNoAllocation) {
   const PF_Handle snapshot = host_.SequenceDataHandle();
   ASSERT_EQ(SequenceSize(), sizeof(PF_State));
