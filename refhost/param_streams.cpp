@@ -10,19 +10,18 @@ namespace refhost {
 
 namespace {
 
-constexpr double FIXED_ONE = 65536.0;
 // Texts a module points at are read up to this length; a longer one is refused,
 // so a missing terminator never sends the host off through the module's memory.
 constexpr std::size_t MAX_TEXT = 1024;
 
-double FromFixed(PF_Fixed value) { return value / FIXED_ONE; }
+double FromFixed(PF_Fixed value) { return value / static_cast<double>(FIXED_ONE); }
 
 // Clamped to what 16.16 holds. A value that is not a number (an interpolation
 // between instants too close for a double to tell apart, or a value only a test
 // stores) reads as 0: converting it to an integer would be undefined.
 PF_Fixed ToFixed(double value) {
   if (std::isnan(value)) return 0;
-  const double scaled = std::round(value * FIXED_ONE);
+  const double scaled = std::round(value * static_cast<double>(FIXED_ONE));
   const double low = std::numeric_limits<PF_Fixed>::min();
   const double high = std::numeric_limits<PF_Fixed>::max();
   return static_cast<PF_Fixed>(std::clamp(scaled, low, high));

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "../plugin/host/fixed_point.h"
 #include "../plugin/host/host_contract.h"
 
 namespace refhost {

@@ -14,7 +14,7 @@
 #include "script_host.h"
 
 // The popup item that asks for a bake.
-constexpr double BAKE_EXECUTE = 2.0;
+constexpr double BAKE_EXECUTE = BAKE_ITEM_EXECUTE;
 
 class BakeTest : public ModuleHostTest {
  protected:

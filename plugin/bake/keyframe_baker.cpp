@@ -3,19 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../host/keep_first.h"
 #include "../lifecycle/global_data.h"
 #include "../params/param_index.h"
 #include "../path/conversions.h"
 
 namespace {
 
-constexpr double BAKE_CHOICE_NONE = 1.0;  // "----------"
 constexpr double GUIDE_OFF = 0.0;
 
-// Replaces `err` with `result` only when no error came before.
-void KeepFirst(PF_Err& err, A_Err result) {
-  if (err == PF_Err_NONE) err = result;
-}
 
 // The AEGP calls need the plug-in id from global setup; without the block there
 // is no id to give, and the command fails instead of reading through null.
@@ -86,7 +82,7 @@ void KeyframeBaker::ResetControls(SuiteCache& suites, PF_InData* in_data, PF_Err
     have_guide_value = err == PF_Err_NONE;
   }
   if (!err) {
-    popup_value.val.one_d = BAKE_CHOICE_NONE;
+    popup_value.val.one_d = BAKE_ITEM_IDLE;
     guide_value.val.one_d = GUIDE_OFF;
     err = s.stream->AEGP_SetStreamValue(plugin_id, popup, &popup_value);
   }

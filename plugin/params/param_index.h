@@ -15,3 +15,10 @@ enum ParamIndex {
   PARAM_GUIDE_COLOR,
   PARAM_COUNT
 };
+
+// The "Bake Keyframes" popup's items, numbered from 1 as the host reports them.
+enum BakeItem {
+  BAKE_ITEM_IDLE = 1,     // "----------": the popup at rest
+  BAKE_ITEM_EXECUTE = 2,  // "Execute": the next render bakes
+  BAKE_ITEM_COUNT = 2
+};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "../host/fixed_point.h"
 #include "../host/handlers.h"
 #include "param_index.h"
 
@@ -23,11 +24,8 @@ constexpr const char* GUIDE_COLOR_NAME = "Guide Color";
 // Texts handed to the host by pointer: literals, so they live as long as the module.
 constexpr const char* ON_TRANSPARENT_BOX_TEXT = "";
 constexpr const char* GUIDE_BOX_TEXT = "Guide";
-constexpr const char* BAKE_ITEMS = "----------|Execute";  // item 2 asks for a bake
-constexpr A_short BAKE_ITEM_COUNT = 2;
-constexpr A_short BAKE_ITEM_IDLE = 1;
+constexpr const char* BAKE_ITEMS = "----------|Execute";  // in BakeItem order
 
-constexpr PF_Fixed FIXED_ONE = 1 << 16;
 constexpr PF_Fixed OFFSET_PERCENT_MAX = 100 * FIXED_ONE;
 constexpr A_short OFFSET_PERCENT_PRECISION = 1;  // decimal places shown
 // The point's default is in per cent of the layer's size: its centre.

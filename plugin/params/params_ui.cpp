@@ -1,5 +1,6 @@
 // Keeps the controls honest while the user edits: only the "Offset" that fits the
 // chosen path is shown, and the sequence data holds the parameters' latest state.
+#include "../host/keep_first.h"
 #include "../host/handlers.h"
 #include "../host/suite_cache.h"
 #include "../lifecycle/global_data.h"
@@ -9,9 +10,6 @@ namespace {
 
 const char* const STATE_ERROR_MESSAGE = "ERROR";
 
-void KeepFirst(PF_Err& err, A_Err result) {
-  if (err == PF_Err_NONE) err = result;
-}
 
 // Whether the chosen path is open. The path goes back to the host whenever it
 // was checked out, also when the question failed.

@@ -16,11 +16,11 @@ bool TruncatesToLong(double value) { return value > TRUNCATES_ABOVE && value < T
 
 double PercentFraction(PF_Fixed percent) {
   // Divide first, then scale: this order makes 100 % exactly 1.0.
-  return static_cast<double>(percent) / FIXED_ONE * PERCENT_TO_FRACTION;
+  return static_cast<double>(percent) / static_cast<double>(FIXED_ONE) * PERCENT_TO_FRACTION;
 }
 
 double AngleFraction(PF_Fixed degrees, FmodFunc fmod) {
-  double d = static_cast<double>(degrees) / FIXED_ONE;
+  double d = static_cast<double>(degrees) / static_cast<double>(FIXED_ONE);
   d = fmod(d, FULL_TURN_DEGREES);
   // fmod keeps the sign of its first argument. -0.0 (a negative whole number of
   // turns) is not below zero and stays -0.0, which locates like 0.

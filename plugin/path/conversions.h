@@ -2,9 +2,9 @@
 // path's length, headings and pixels.
 #pragma once
 
+#include "../host/fixed_point.h"
 #include "../host/host_contract.h"
 
-constexpr double FIXED_ONE = 65536.0;
 constexpr double PERCENT_TO_FRACTION = 0.01;
 constexpr double FULL_TURN_DEGREES = 360.0;
 constexpr double PI = 3.141592653589793;

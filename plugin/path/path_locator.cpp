@@ -1,3 +1,4 @@
+#include "../host/keep_first.h"
 #include "path_locator.h"
 
 namespace {
@@ -5,11 +6,6 @@ namespace {
 const char* const LOAD_SUITE_MESSAGE = "Couldn't load suite.";
 const char* const RELEASE_SUITE_MESSAGE = "Couldn't release suite.";
 
-// For the calls that give something back: their error counts only when none was
-// recorded before.
-void KeepFirst(PF_Err& err, PF_Err result) {
-  if (err == PF_Err_NONE) err = result;
-}
 
 // The slot is emptied first, so that afterwards it holds exactly what this call
 // handed out (if anything), also when the call reports an error.

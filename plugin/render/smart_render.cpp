@@ -2,7 +2,9 @@
 // point or bake keyframes when a path is chosen.
 #include "../bake/keyframe_baker.h"
 #include "../host/handlers.h"
+#include "../host/keep_first.h"
 #include "../host/suite_cache.h"
+#include "../params/param_index.h"
 #include "../path/path_locator.h"
 #include "guide_marker.h"
 #include "pixel_depth.h"
@@ -11,20 +13,15 @@
 namespace {
 
 constexpr A_long INPUT_CHECKOUT_ID = 0;  // the id the pre-render checked the input out under
-constexpr A_long BAKE_CHOICE_NONE = 1;   // "----------": anything else asks for a bake
 const char* const LOAD_MESSAGE = "Couldn't load suite.";
 const char* const RELEASE_MESSAGE = "Couldn't release suite.";
 
-// Replaces `err` with `result` only when no error came before.
-void KeepFirst(PF_Err& err, PF_Err result) {
-  if (err == PF_Err_NONE) err = result;
-}
 
 // The path half of the frame: open the locator, then either the marker or the bake.
 void RenderPath(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
                 const RenderInfo& info, PixelDepth depth, const PF_EffectWorld& input,
                 PF_EffectWorld& output, PF_Err& err) {
-  const bool bake = info.bake_choice != BAKE_CHOICE_NONE;
+  const bool bake = info.bake_choice != BAKE_ITEM_IDLE;
   KeyframeBaker baker;
   if (bake) baker.ResetControls(suites, in_data, err);
 
@@ -104,7 +101,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
     }
   }
 
-  const bool bake = info.bake_choice != BAKE_CHOICE_NONE;
+  const bool bake = info.bake_choice != BAKE_ITEM_IDLE;
   const bool wants_path = info.path_id != 0 && (bake || info.guide != 0);
   if (err == PF_Err_NONE && wants_path) {
     try {

@@ -38,7 +38,6 @@ using scene::Scene;
 using scene::Step;
 using Clock = std::chrono::steady_clock;
 
-constexpr double BAKE_EXECUTE = 2.0;  // the "Bake Keyframes" item that asks for a bake
 constexpr int SHEET_CELL_WIDTH = 320;
 constexpr int SHEET_COLUMNS = 5;
 
@@ -389,7 +388,7 @@ class SceneRun {
 
   std::string Run(const Step& step, const scene::BakeStep& bake) {
     host_.Time().current_time = bake.time;
-    const PF_Err err = EditAsUser(step, PARAM_BAKE, refhost::OneDValue(BAKE_EXECUTE), bake.time);
+    const PF_Err err = EditAsUser(step, PARAM_BAKE, refhost::OneDValue(BAKE_ITEM_EXECUTE), bake.time);
     if (!Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", err, ShownMessage(host_.OutData()))) return AsExpected();
 
     // The bake is one render command; its progress cannot be seen from outside.
