@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../host/keep_first.h"
+#include "../host/aegp_refs.h"
 #include "../lifecycle/global_data.h"
 #include "../params/param_index.h"
 #include "../path/conversions.h"
+#include "keyframe_batch.h"
 
 namespace {
 
@@ -59,40 +60,25 @@ void KeyframeBaker::ResetControls(SuiteCache& suites, PF_InData* in_data, PF_Err
   const AEGP_PluginID plugin_id = PluginIdOrFail(in_data, err);
   if (err != PF_Err_NONE) return;
   const BakeSuites s = AcquireBakeSuites(suites);
-  AEGP_EffectRefH effect = nullptr;
-  AEGP_StreamRefH popup = nullptr;
-  AEGP_StreamRefH guide = nullptr;
-  AEGP_StreamValue2 popup_value{};
-  AEGP_StreamValue2 guide_value{};
-  bool have_popup_value = false;
-  bool have_guide_value = false;
   const A_Time now = {in_data->current_time, in_data->time_scale};
+  // Guide before popup: each pair goes back in the order taken, as the host has always seen.
+  EffectRef effect(s.effect, err);
+  StreamRef guide(s.stream, err);
+  StreamRef popup(s.stream, err);
+  StreamValue guide_value(s.stream, err);
+  StreamValue popup_value(s.stream, err);
 
-  err = s.pf_interface->AEGP_GetNewEffectForEffect(plugin_id, in_data->effect_ref, &effect);
-  if (!err) err = s.stream->AEGP_GetNewEffectStreamByIndex(plugin_id, effect, PARAM_BAKE, &popup);
-  if (!err) err = s.stream->AEGP_GetNewEffectStreamByIndex(plugin_id, effect, PARAM_GUIDE, &guide);
+  effect.Take(s.pf_interface, plugin_id, in_data->effect_ref);
+  popup.Take(plugin_id, effect, PARAM_BAKE);
+  guide.Take(plugin_id, effect, PARAM_GUIDE);
+  popup_value.Take(plugin_id, popup, now);
+  guide_value.Take(plugin_id, guide, now);
   if (!err) {
-    err = s.stream->AEGP_GetNewStreamValue(plugin_id, popup, AEGP_LTimeMode_LayerTime, &now, 1,
-                                           &popup_value);
-    have_popup_value = err == PF_Err_NONE;
+    popup_value.Value().val.one_d = BAKE_ITEM_IDLE;
+    guide_value.Value().val.one_d = GUIDE_OFF;
+    err = s.stream->AEGP_SetStreamValue(plugin_id, popup.Get(), &popup_value.Value());
   }
-  if (!err) {
-    err = s.stream->AEGP_GetNewStreamValue(plugin_id, guide, AEGP_LTimeMode_LayerTime, &now, 1,
-                                           &guide_value);
-    have_guide_value = err == PF_Err_NONE;
-  }
-  if (!err) {
-    popup_value.val.one_d = BAKE_ITEM_IDLE;
-    guide_value.val.one_d = GUIDE_OFF;
-    err = s.stream->AEGP_SetStreamValue(plugin_id, popup, &popup_value);
-  }
-  if (!err) err = s.stream->AEGP_SetStreamValue(plugin_id, guide, &guide_value);
-
-  if (have_popup_value) KeepFirst(err, s.stream->AEGP_DisposeStreamValue(&popup_value));
-  if (have_guide_value) KeepFirst(err, s.stream->AEGP_DisposeStreamValue(&guide_value));
-  if (popup != nullptr) KeepFirst(err, s.stream->AEGP_DisposeStream(popup));
-  if (guide != nullptr) KeepFirst(err, s.stream->AEGP_DisposeStream(guide));
-  if (effect != nullptr) KeepFirst(err, s.effect->AEGP_DisposeEffect(effect));
+  if (!err) err = s.stream->AEGP_SetStreamValue(plugin_id, guide.Get(), &guide_value.Value());
 }
 
 void KeyframeBaker::Bake(SuiteCache& suites, PF_InData* in_data, PathLocator& locator,
@@ -103,23 +89,24 @@ void KeyframeBaker::Bake(SuiteCache& suites, PF_InData* in_data, PathLocator& lo
   const BakeSuites s = AcquireBakeSuites(suites);
   const AEGP_KeyframeSuite3* keyframes = suites.KeyframeSuite();
 
-  AEGP_EffectRefH effect = nullptr;
-  AEGP_StreamRefH point_stream = nullptr;
-  AEGP_StreamRefH angle_stream = nullptr;
-  AEGP_AddKeyframesInfoH point_batch = nullptr;
-  AEGP_AddKeyframesInfoH angle_batch = nullptr;
+  // Batches: kept on success; on a failure they are still ended, with their
+  // keyframes dropped, so the user keeps the Point and Angle they had rather than a
+  // bake cut off part way. Angle before point, so that of each pair the point's
+  // goes back first: the Angle batch is kept only when the Point batch's end
+  // succeeded too, so a failure there leaves no Angle keyframes without their Point.
+  EffectRef effect(s.effect, err);
+  StreamRef angle_stream(s.stream, err);
+  StreamRef point_stream(s.stream, err);
+  KeyframeBatch angle_batch(keyframes, err);
+  KeyframeBatch point_batch(keyframes, err);
   A_long point_index = 0;
   A_long angle_index = 0;
 
-  err = s.pf_interface->AEGP_GetNewEffectForEffect(plugin_id, in_data->effect_ref, &effect);
-  if (!err) {
-    err = s.stream->AEGP_GetNewEffectStreamByIndex(plugin_id, effect, PARAM_POINT, &point_stream);
-  }
-  if (!err) {
-    err = s.stream->AEGP_GetNewEffectStreamByIndex(plugin_id, effect, PARAM_ANGLE, &angle_stream);
-  }
-  if (!err) err = keyframes->AEGP_StartAddKeyframes(point_stream, &point_batch);
-  if (!err) err = keyframes->AEGP_StartAddKeyframes(angle_stream, &angle_batch);
+  effect.Take(s.pf_interface, plugin_id, in_data->effect_ref);
+  point_stream.Take(plugin_id, effect, PARAM_POINT);
+  angle_stream.Take(plugin_id, effect, PARAM_ANGLE);
+  point_batch.Start(point_stream);
+  angle_batch.Start(angle_stream);
 
   // The walk. A step of zero or less would never reach the end, so it walks no
   // step; t is counted in 64 bits, so it cannot wrap past the largest host time.
@@ -135,49 +122,29 @@ void KeyframeBaker::Bake(SuiteCache& suites, PF_InData* in_data, PathLocator& lo
     if (err || !point.found) continue;
     const double heading = HeadingDegrees(point.dx, point.dy, in_data->utils->ansi.fmod);
     const A_Time time = {time_value, in_data->time_scale};
-    AEGP_StreamValue2 point_value{};
-    AEGP_StreamValue2 angle_value{};
-    bool have_point_value = false;
-    bool have_angle_value = false;
+    // Angle before point: the pair goes back in the order taken, as the host has always seen.
+    StreamValue angle_value(s.stream, err);
+    StreamValue point_value(s.stream, err);
 
-    err = keyframes->AEGP_AddKeyframes(point_batch, AEGP_LTimeMode_LayerTime, &time, &point_index);
+    err = keyframes->AEGP_AddKeyframes(point_batch.Get(), AEGP_LTimeMode_LayerTime, &time,
+                                       &point_index);
     if (!err) {
-      err = keyframes->AEGP_AddKeyframes(angle_batch, AEGP_LTimeMode_LayerTime, &time, &angle_index);
+      err = keyframes->AEGP_AddKeyframes(angle_batch.Get(), AEGP_LTimeMode_LayerTime, &time,
+                                         &angle_index);
     }
-    if (!err) {
-      err = s.stream->AEGP_GetNewStreamValue(plugin_id, point_stream, AEGP_LTimeMode_LayerTime,
-                                             &time, 1, &point_value);
-      have_point_value = err == PF_Err_NONE;
-    }
+    point_value.Take(plugin_id, point_stream, time);
     if (!err) {
       const KeyframeXY xy = KeyframePoint(point.x, point.y, info.downsample_x, info.downsample_y);
-      point_value.val.two_d.x = xy.x;
-      point_value.val.two_d.y = xy.y;
-      err = s.stream->AEGP_GetNewStreamValue(plugin_id, angle_stream, AEGP_LTimeMode_LayerTime,
-                                             &time, 1, &angle_value);
-      have_angle_value = err == PF_Err_NONE;
+      point_value.Value().val.two_d.x = xy.x;
+      point_value.Value().val.two_d.y = xy.y;
+    }
+    angle_value.Take(plugin_id, angle_stream, time);
+    if (!err) {
+      angle_value.Value().val.one_d = heading;
+      err = keyframes->AEGP_SetAddKeyframe(point_batch.Get(), point_index, &point_value.Value());
     }
     if (!err) {
-      angle_value.val.one_d = heading;
-      err = keyframes->AEGP_SetAddKeyframe(point_batch, point_index, &point_value);
+      err = keyframes->AEGP_SetAddKeyframe(angle_batch.Get(), angle_index, &angle_value.Value());
     }
-    if (!err) err = keyframes->AEGP_SetAddKeyframe(angle_batch, angle_index, &angle_value);
-    if (have_point_value) KeepFirst(err, s.stream->AEGP_DisposeStreamValue(&point_value));
-    if (have_angle_value) KeepFirst(err, s.stream->AEGP_DisposeStreamValue(&angle_value));
   }
-
-  // Batches: kept on success; on a failure they are still ended, with their
-  // keyframes dropped, so the user keeps the Point and Angle they had rather than a
-  // bake cut off part way, and nothing stays open in the host. The Angle batch is
-  // kept only when the Point batch's end succeeded too, so that a failure there
-  // does not leave Angle keyframes without their Point counterparts.
-  if (point_batch != nullptr) {
-    KeepFirst(err, keyframes->AEGP_EndAddKeyframes(err == PF_Err_NONE, point_batch));
-  }
-  if (angle_batch != nullptr) {
-    KeepFirst(err, keyframes->AEGP_EndAddKeyframes(err == PF_Err_NONE, angle_batch));
-  }
-  if (point_stream != nullptr) KeepFirst(err, s.stream->AEGP_DisposeStream(point_stream));
-  if (angle_stream != nullptr) KeepFirst(err, s.stream->AEGP_DisposeStream(angle_stream));
-  if (effect != nullptr) KeepFirst(err, s.effect->AEGP_DisposeEffect(effect));
 }

@@ -41,8 +41,8 @@ THIMBLEROUTE_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_Out
   try {
     return Dispatch(cmd, in_data, out_data, params, output, extra);
   } catch (PF_Err thrown) {
-    // A suite the host could not give; the handler's suite cache has released
-    // everything it held on the way out.
+    // A suite the host could not give; the handler's holders and suite cache have
+    // given back everything they held on the way out.
     return thrown;
   } catch (...) {
     // Nothing else is thrown by design; should anything be, it must still not

@@ -1,9 +1,10 @@
 // Keeps the controls honest while the user edits: only the "Offset" that fits the
 // chosen path is shown, and the sequence data holds the parameters' latest state.
-#include "../host/keep_first.h"
+#include "../host/aegp_refs.h"
 #include "../host/handlers.h"
 #include "../host/suite_cache.h"
 #include "../lifecycle/global_data.h"
+#include "../path/path_checkout.h"
 #include "param_index.h"
 
 namespace {
@@ -17,12 +18,9 @@ void QueryPathOpen(SuiteCache& suites, PF_InData* in_data, PF_PathID path_id, PF
                    PF_Err& err) {
   const PF_PathQuerySuite1* query = suites.PathQuerySuite();
   const PF_PathDataSuite1* data = suites.PathDataSuite();  // before the path is out
-  PF_PathOutlinePtr path = nullptr;
-  err = query->PF_CheckoutPath(in_data->effect_ref, path_id, in_data->current_time,
-                               in_data->time_step, in_data->time_scale, &path);
-  if (err != PF_Err_NONE) return;
-  err = data->PF_PathIsOpen(in_data->effect_ref, path, &open);
-  KeepFirst(err, query->PF_CheckinPath(in_data->effect_ref, path_id, 0, path));
+  PathCheckout path(query, in_data->effect_ref, path_id, err);
+  path.CheckOut(in_data);
+  if (err == PF_Err_NONE) err = data->PF_PathIsOpen(in_data->effect_ref, path.Get(), &open);
 }
 
 // Renews the snapshot when the host reports a change. The placeholder that
@@ -61,6 +59,44 @@ void RenewSnapshot(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
   }
 }
 
+// Shows only the "Offset" that fits the path, then renews the snapshot, with the
+// effect and both offset streams held throughout.
+void UpdateControls(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
+                    PF_PathID path_id, PF_Boolean open, PF_Err& err) {
+  if (in_data->global_data == nullptr || *in_data->global_data == nullptr) {
+    // No plug-in id to present: an error the host can show, never a read through null.
+    err = PF_Err_INTERNAL_STRUCT_DAMAGED;
+    return;
+  }
+  const AEGP_PluginID plugin_id = static_cast<const GlobalData*>(*in_data->global_data)->plugin_id;
+  // The suites that give references back come first, so a missing one can never
+  // strand a reference in the host.
+  const AEGP_StreamSuite2* stream_suite = suites.StreamSuite();
+  EffectRef effect(suites.EffectSuite(), err);
+  StreamRef percent_stream(stream_suite, err);
+  StreamRef angle_stream(stream_suite, err);
+
+  effect.Take(suites.PFInterfaceSuite(), plugin_id, in_data->effect_ref);
+  percent_stream.Take(plugin_id, effect, PARAM_OFFSET_PERCENT);
+  angle_stream.Take(plugin_id, effect, PARAM_OFFSET_ANGLE);
+  const A_Boolean hide_percent = path_id == 0 || !open;
+  const A_Boolean hide_angle = path_id == 0 || open;
+  if (!err) {
+    err = suites.DynamicStreamSuite()->AEGP_SetDynamicStreamFlag(
+        percent_stream.Get(), AEGP_DynStreamFlag_HIDDEN, 0, hide_percent);
+  }
+  if (!err) {
+    err = suites.DynamicStreamSuite()->AEGP_SetDynamicStreamFlag(
+        angle_stream.Get(), AEGP_DynStreamFlag_HIDDEN, 0, hide_angle);
+  }
+  if (!err) RenewSnapshot(suites, in_data, out_data, err);
+
+  // Effect first, as the host has always seen; each stands alone, so unwinding in reverse is fine.
+  effect.GiveBack();
+  percent_stream.GiveBack();
+  angle_stream.GiveBack();
+}
+
 }  // namespace
 
 PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
@@ -71,59 +107,7 @@ PF_Err UpdateParamsUI(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* par
   const PF_PathID path_id = params[PARAM_PATH]->u.path_d.path_id;
   PF_Boolean open = 1;
   if (path_id != 0) QueryPathOpen(suites, in_data, path_id, open, err);
-
-  AEGP_EffectRefH effect = nullptr;
-  AEGP_StreamRefH percent_stream = nullptr;
-  AEGP_StreamRefH angle_stream = nullptr;
-  AEGP_PluginID plugin_id = 0;
-  const AEGP_StreamSuite2* stream_suite = nullptr;
-  const AEGP_EffectSuite2* effect_suite = nullptr;
-  if (err == PF_Err_NONE) {
-    if (in_data->global_data == nullptr || *in_data->global_data == nullptr) {
-      // No plug-in id to present: an error the host can show, never a read through null.
-      err = PF_Err_INTERNAL_STRUCT_DAMAGED;
-    } else {
-      plugin_id = static_cast<const GlobalData*>(*in_data->global_data)->plugin_id;
-      // The suites that give references back come first, so a missing one can
-      // never strand a reference in the host.
-      stream_suite = suites.StreamSuite();
-      effect_suite = suites.EffectSuite();
-      err = suites.PFInterfaceSuite()->AEGP_GetNewEffectForEffect(plugin_id, in_data->effect_ref,
-                                                                  &effect);
-    }
-  }
-
-  try {
-    if (!err) {
-      err = stream_suite->AEGP_GetNewEffectStreamByIndex(plugin_id, effect, PARAM_OFFSET_PERCENT,
-                                                         &percent_stream);
-    }
-    if (!err) {
-      err = stream_suite->AEGP_GetNewEffectStreamByIndex(plugin_id, effect, PARAM_OFFSET_ANGLE,
-                                                         &angle_stream);
-    }
-    const A_Boolean hide_percent = path_id == 0 || !open;
-    const A_Boolean hide_angle = path_id == 0 || open;
-    if (!err) {
-      err = suites.DynamicStreamSuite()->AEGP_SetDynamicStreamFlag(
-          percent_stream, AEGP_DynStreamFlag_HIDDEN, 0, hide_percent);
-    }
-    if (!err) {
-      err = suites.DynamicStreamSuite()->AEGP_SetDynamicStreamFlag(
-          angle_stream, AEGP_DynStreamFlag_HIDDEN, 0, hide_angle);
-    }
-    if (!err) RenewSnapshot(suites, in_data, out_data, err);
-  } catch (PF_Err) {
-    // A suite the host could not give ends the command; the references go back first.
-    if (angle_stream != nullptr) stream_suite->AEGP_DisposeStream(angle_stream);
-    if (percent_stream != nullptr) stream_suite->AEGP_DisposeStream(percent_stream);
-    if (effect != nullptr) effect_suite->AEGP_DisposeEffect(effect);
-    throw;
-  }
-
-  if (effect != nullptr) KeepFirst(err, effect_suite->AEGP_DisposeEffect(effect));
-  if (percent_stream != nullptr) KeepFirst(err, stream_suite->AEGP_DisposeStream(percent_stream));
-  if (angle_stream != nullptr) KeepFirst(err, stream_suite->AEGP_DisposeStream(angle_stream));
+  if (err == PF_Err_NONE) UpdateControls(suites, in_data, out_data, path_id, open, err);
   out_data->out_flags |= PF_OutFlag_REFRESH_UI;
   return err;
 }

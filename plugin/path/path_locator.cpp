@@ -1,5 +1,8 @@
-#include "../host/keep_first.h"
 #include "path_locator.h"
+
+#include "../host/keep_first.h"
+#include "../host/one_shot_suite.h"
+#include "path_checkout.h"
 
 namespace {
 
@@ -70,26 +73,21 @@ void PathLocator::Open(SuiteCache& suites, PF_InData* in_data_arg, PF_OutData* o
   path_id = path_id_arg;
   if (err != PF_Err_NONE) return;
 
-  // Held from open to close and never called.
-  const void* suite = nullptr;
-  err = AcquireSuiteOrReport(in_data, out_data, kPF_MaskSuite, kPF_MaskSuiteVersion1,
-                             LOAD_SUITE_MESSAGE, &suite);
-  mask_suite = static_cast<const PF_MaskSuite1*>(suite);
+  // Until both path suites are in hand a suite error can end the command before
+  // the caller could close, so until then holders keep the mask suite (held from
+  // open to close and never called) and the path, giving them back on that way out.
+  OneShotSuite<PF_MaskSuite1> mask(in_data, out_data, kPF_MaskSuite, kPF_MaskSuiteVersion1,
+                                   RELEASE_SUITE_MESSAGE, err);
+  mask.Acquire(LOAD_SUITE_MESSAGE);
   if (err != PF_Err_NONE) return;
-
-  try {
-    query_suite = suites.PathQuerySuite();
-    err = query_suite->PF_CheckoutPath(effect_ref, path_id, in_data->current_time,
-                                       in_data->time_step, in_data->time_scale, &path);
-    if (err != PF_Err_NONE) return;
-    data_suite = suites.PathDataSuite();
-  } catch (PF_Err) {
-    // The suite error ends the command here, and the caller never gets to close:
-    // the path and the mask suite go back now. The thrown error is the result.
-    PF_Err close_err = PF_Err_NONE;
-    Close(close_err);
-    throw;
-  }
+  query_suite = suites.PathQuerySuite();
+  PathCheckout checkout(query_suite, effect_ref, path_id, err);
+  checkout.CheckOut(in_data);
+  if (err == PF_Err_NONE) data_suite = suites.PathDataSuite();
+  // Nothing throws from here on: Close gives both back.
+  mask_suite = mask.HandOver();
+  path = checkout.HandOver();
+  if (err != PF_Err_NONE) return;
 
   // Each answer is kept only when the host gave it without an error.
   PF_Boolean open = true;
@@ -140,15 +138,10 @@ void PathLocator::Locate(double fraction, LocatedPoint& point, PF_Err& err) {
 }
 
 void PathLocator::Close(PF_Err& err) {
-  // A check-out that never produced a path has nothing to give back, and a null
-  // path is not one the host could take back.
-  if (path != nullptr) {
-    KeepFirst(err, query_suite->PF_CheckinPath(effect_ref, path_id, false, path));
-    path = nullptr;
-  }
-  if (mask_suite != nullptr) {
-    KeepFirst(err, ReleaseSuiteOrReport(in_data, out_data, kPF_MaskSuite, kPF_MaskSuiteVersion1,
-                                        RELEASE_SUITE_MESSAGE));
-    mask_suite = nullptr;
-  }
+  // Handed back to holders, which check the path in and then release the suite.
+  const OneShotSuite<PF_MaskSuite1> mask(in_data, out_data, kPF_MaskSuite, kPF_MaskSuiteVersion1,
+                                         RELEASE_SUITE_MESSAGE, err, mask_suite);
+  const PathCheckout checkout(query_suite, effect_ref, path_id, err, path);
+  mask_suite = nullptr;
+  path = nullptr;
 }

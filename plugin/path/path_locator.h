@@ -46,3 +46,16 @@ struct PathLocator {
   double segment_length = 0.0;
   const PF_MaskSuite1* mask_suite = nullptr;
 };
+
+// Closes a locator when the scope that opened it ends, however it ends.
+class LocatorCloser {
+ public:
+  LocatorCloser(PathLocator& locator, PF_Err& err) : locator_(locator), err_(err) {}
+  ~LocatorCloser() { locator_.Close(err_); }
+  LocatorCloser(const LocatorCloser&) = delete;
+  LocatorCloser& operator=(const LocatorCloser&) = delete;
+
+ private:
+  PathLocator& locator_;
+  PF_Err& err_;
+};

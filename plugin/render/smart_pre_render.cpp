@@ -22,17 +22,35 @@ double Ratio(const PF_RationalScale& scale) {
   return static_cast<double>(scale.num) / static_cast<double>(scale.den);
 }
 
-void WriteRenderInfo(const PF_InData* in_data, PF_ParamDef (&defs)[FRAME_PARAM_COUNT],
+// Where parameter `index` stands in FRAME_PARAMS, or -1.
+constexpr int FramePosition(PF_ParamIndex index) {
+  for (int i = 0; i < FRAME_PARAM_COUNT; ++i) {
+    if (FRAME_PARAMS[i] == index) return i;
+  }
+  return -1;
+}
+
+// The check-out of parameter `index`, found by name: the list alone says where
+// each one is.
+template <ParamIndex index>
+const PF_ParamDef& Checked(const PF_ParamDef (&defs)[FRAME_PARAM_COUNT]) {
+  constexpr int position = FramePosition(index);
+  static_assert(position >= 0, "the frame checks the parameter out");
+  return defs[position];
+}
+
+void WriteRenderInfo(const PF_InData* in_data, const PF_ParamDef (&defs)[FRAME_PARAM_COUNT],
                      RenderInfo& info) {
   info.downsample_x = Ratio(in_data->downsample_x);
   info.downsample_y = Ratio(in_data->downsample_y);
-  info.path_id = defs[0].u.path_d.path_id;
-  info.percent_fraction = PercentFraction(defs[1].u.fd.value);
-  info.angle_fraction = AngleFraction(defs[2].u.ad.value, in_data->utils->ansi.fmod);
-  info.on_transparent = defs[3].u.bd.value;
-  info.guide = defs[4].u.bd.value;
-  info.guide_color = defs[5].u.cd.value;
-  info.bake_choice = defs[6].u.pd.value;
+  info.path_id = Checked<PARAM_PATH>(defs).u.path_d.path_id;
+  info.percent_fraction = PercentFraction(Checked<PARAM_OFFSET_PERCENT>(defs).u.fd.value);
+  info.angle_fraction =
+      AngleFraction(Checked<PARAM_OFFSET_ANGLE>(defs).u.ad.value, in_data->utils->ansi.fmod);
+  info.on_transparent = Checked<PARAM_ON_TRANSPARENT>(defs).u.bd.value;
+  info.guide = Checked<PARAM_GUIDE>(defs).u.bd.value;
+  info.guide_color = Checked<PARAM_GUIDE_COLOR>(defs).u.cd.value;
+  info.bake_choice = Checked<PARAM_BAKE>(defs).u.pd.value;
 }
 
 }  // namespace

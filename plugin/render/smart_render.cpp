@@ -1,8 +1,9 @@
 // The second half of a frame: pass the image through or clear it, then show the
 // point or bake keyframes when a path is chosen.
 #include "../bake/keyframe_baker.h"
+#include "../host/handle_holders.h"
 #include "../host/handlers.h"
-#include "../host/keep_first.h"
+#include "../host/one_shot_suite.h"
 #include "../host/suite_cache.h"
 #include "../params/param_index.h"
 #include "../path/path_locator.h"
@@ -27,67 +28,29 @@ void RenderPath(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
 
   PathLocator locator;
   LocatedPoint point;
-  try {
-    locator.Open(suites, in_data, out_data, info.path_id, err);
-    if (bake) {
-      baker.Bake(suites, in_data, locator, info, err);
-    } else if (info.guide != 0) {
-      GuideMarker(depth, input, output, info, locator, point, err);
-    }
-  } catch (PF_Err) {
-    // A path suite that cannot be had ends the command; the path and the mask
-    // suite still go back to the host first.
-    PF_Err ignored = PF_Err_BAD_CALLBACK_PARAM;
-    locator.Close(ignored);
-    throw;
+  const LocatorCloser closer(locator, err);
+  locator.Open(suites, in_data, out_data, info.path_id, err);
+  if (bake) {
+    baker.Bake(suites, in_data, locator, info, err);
+  } else if (info.guide != 0) {
+    GuideMarker(depth, input, output, info, locator, point, err);
   }
-  locator.Close(err);
 }
 
-}  // namespace
-
-// Unlocks the frame's RenderInfo when the render ends, however it ends, and before
-// the suite cache gives the handle suite back.
-class RenderInfoLock {
- public:
-  RenderInfoLock(const PF_HandleSuite1* handles, PF_Handle handle)
-      : handles_(handles),
-        handle_(handle),
-        block_(static_cast<RenderInfoBlock*>(handles->host_lock_handle(handle))) {}
-  ~RenderInfoLock() {
-    if (block_ != nullptr) handles_->host_unlock_handle(handle_);
-  }
-  RenderInfoLock(const RenderInfoLock&) = delete;
-  RenderInfoLock& operator=(const RenderInfoLock&) = delete;
-  const RenderInfoBlock* Block() const { return block_; }
-
- private:
-  const PF_HandleSuite1* handles_;
-  PF_Handle handle_;
-  const RenderInfoBlock* block_;
-};
-
-PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra) {
-  PF_Err err = PF_Err_NONE;
-  SuiteCache suites(in_data->pica_basicP);
-
-  const RenderInfoLock lock(suites.HandleSuite(),
-                            static_cast<PF_Handle>(extra->input->pre_render_data));
-  if (lock.Block() == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  const RenderInfo& info = lock.Block()->info;
-
+// The frame with its RenderInfo at hand: pass the image through or clear it, then
+// the path half when the frame asks for it.
+void RenderFrame(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
+                 PF_SmartRenderExtra* extra, const RenderInfo& info, PF_Err& err) {
   PF_EffectWorld* input = nullptr;
   PF_EffectWorld* output = nullptr;
-  const PF_WorldSuite2* world_suite = nullptr;
+  OneShotSuite<PF_WorldSuite2> world_suite(in_data, out_data, kPFWorldSuite,
+                                           kPFWorldSuiteVersion2, RELEASE_MESSAGE, err);
   PF_PixelFormat format = PF_PixelFormat_INVALID;
 
   err = extra->cb->checkout_layer_pixels(in_data->effect_ref, INPUT_CHECKOUT_ID, &input);
   if (err == PF_Err_NONE) err = extra->cb->checkout_output(in_data->effect_ref, &output);
-  if (err == PF_Err_NONE) {
-    err = AcquireSuiteOrReport(in_data, out_data, kPFWorldSuite, kPFWorldSuiteVersion2,
-                               LOAD_MESSAGE, reinterpret_cast<const void**>(&world_suite));
-  }
-  if (err == PF_Err_NONE) err = world_suite->PF_GetPixelFormat(input, &format);
+  world_suite.Acquire(LOAD_MESSAGE);
+  if (err == PF_Err_NONE) err = world_suite.Get()->PF_GetPixelFormat(input, &format);
 
   PixelDepth depth = DEPTH_8;
   if (err == PF_Err_NONE && !PixelDepthOf(format, depth)) err = PF_Err_BAD_CALLBACK_PARAM;
@@ -104,20 +67,20 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
   const bool bake = info.bake_choice != BAKE_ITEM_IDLE;
   const bool wants_path = info.path_id != 0 && (bake || info.guide != 0);
   if (err == PF_Err_NONE && wants_path) {
-    try {
-      RenderPath(suites, in_data, out_data, info, depth, *input, *output, err);
-    } catch (PF_Err) {
-      if (world_suite != nullptr) {
-        ReleaseSuiteOrReport(in_data, out_data, kPFWorldSuite, kPFWorldSuiteVersion2,
-                             RELEASE_MESSAGE);
-      }
-      throw;
-    }
+    RenderPath(suites, in_data, out_data, info, depth, *input, *output, err);
   }
+}
 
-  if (world_suite != nullptr) {
-    KeepFirst(err, ReleaseSuiteOrReport(in_data, out_data, kPFWorldSuite, kPFWorldSuiteVersion2,
-                                        RELEASE_MESSAGE));
-  }
+}  // namespace
+
+PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra* extra) {
+  PF_Err err = PF_Err_NONE;
+  SuiteCache suites(in_data->pica_basicP);
+  // Unlocks the frame's RenderInfo when the render ends, however it ends, and
+  // before the suite cache gives the handle suite back.
+  const HandleLock lock(suites.HandleSuite(), static_cast<PF_Handle>(extra->input->pre_render_data));
+  if (lock.Block() == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  const auto* block = static_cast<const RenderInfoBlock*>(lock.Block());
+  RenderFrame(suites, in_data, out_data, extra, block->info, err);
   return err;
 }
