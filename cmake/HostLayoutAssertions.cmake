@@ -11,6 +11,17 @@ function(_thimbleroute_layout_pair json record member layout out_offset out_size
   set(${out_size} ${size} PARENT_SCOPE)
 endfunction()
 
+# The name the contract declares an entry under: the host's, or the other name
+# the host also gives it ("as").
+function(_thimbleroute_project_name json out_name)
+  string(JSON name GET "${json}" ${ARGN} name)
+  string(JSON as ERROR_VARIABLE no_alias GET "${json}" ${ARGN} as)
+  if(NOT no_alias)
+    set(name ${as})
+  endif()
+  set(${out_name} ${name} PARENT_SCOPE)
+endfunction()
+
 # The assertions of one layout (win64 or win32), as lines.
 function(_thimbleroute_layout_lines json layout out_lines)
   set(lines "")
@@ -24,11 +35,7 @@ function(_thimbleroute_layout_lines json layout out_lines)
     if(member_count GREATER 0)
       math(EXPR last_member "${member_count} - 1")
       foreach(m RANGE ${last_member})
-        string(JSON name GET "${json}" records ${record} members ${m} name)
-        string(JSON as ERROR_VARIABLE no_alias GET "${json}" records ${record} members ${m} as)
-        if(NOT no_alias)
-          set(name ${as})
-        endif()
+        _thimbleroute_project_name("${json}" name records ${record} members ${m})
         _thimbleroute_layout_pair("${json}" ${record} ${m} ${layout} offset member_size)
         list(APPEND lines
           "static_assert(THIMBLEROUTE_OFFSET(${record}, ${name}) == ${offset}, \"${record}.${name} at ${offset}\")\;"
@@ -48,11 +55,7 @@ function(_thimbleroute_layout_lines json layout out_lines)
     if(slot_count GREATER 0)
       math(EXPR last_slot "${slot_count} - 1")
       foreach(f RANGE ${last_slot})
-        string(JSON name GET "${json}" suites ${suite} slots ${f} name)
-        string(JSON as ERROR_VARIABLE no_alias GET "${json}" suites ${suite} slots ${f} as)
-        if(NOT no_alias)
-          set(name ${as})
-        endif()
+        _thimbleroute_project_name("${json}" name suites ${suite} slots ${f})
         string(JSON slot GET "${json}" suites ${suite} slots ${f} slot)
         list(APPEND lines
           "static_assert(THIMBLEROUTE_OFFSET(${suite}, ${name}) == ${slot} * sizeof(void*), \"${suite}.${name} in slot ${slot}\")\;")
