@@ -1,7 +1,6 @@
 // Pixels: the utility callbacks copy and fill, "PF World Suite" 2, and the
 // smart-render callbacks through which the module takes its input and output.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "frame.h"
@@ -19,10 +18,11 @@ World* LentWorld(Host& host, const PF_EffectWorld* def, const char* call) {
   return world;
 }
 
+// The rectangle a call names, or its whole world for null; false when it does
+// not lie within the world.
 bool WholeOrNull(const PF_Rect* rect, const World& world, PF_Rect& out) {
-  out = rect != nullptr ? *rect : PF_Rect{0, 0, world.Width(), world.Height()};
-  return out.left >= 0 && out.top >= 0 && out.left <= out.right && out.top <= out.bottom &&
-         out.right <= world.Width() && out.bottom <= world.Height();
+  out = rect != nullptr ? *rect : world.Bounds();
+  return world.Holds(out);
 }
 
 PF_Err Copy(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r,
@@ -47,27 +47,13 @@ PF_Err Copy(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_
         }
         // Without rectangles the overlap of the two worlds is copied; this host
         // does not scale, so explicit rectangles must match in size.
-        A_long width = std::min(s.right - s.left, d.right - d.left);
-        A_long height = std::min(s.bottom - s.top, d.bottom - d.top);
         if ((src_r != nullptr || dst_r != nullptr) &&
             (s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top)) {
           return PF_Err_BAD_CALLBACK_PARAM;
         }
-        const std::size_t bytes = from->PixelBytes();
-        for (A_long y = 0; y < height; ++y) {
-          std::memcpy(to->Row(d.top + y) + d.left * bytes, from->Row(s.top + y) + s.left * bytes,
-                      static_cast<std::size_t>(width) * bytes);
-        }
+        to->CopyFrom(*from, s, d);
         return PF_Err_NONE;
       });
-}
-
-template <class Pixel>
-void FillRect(World& world, const PF_Rect& r, Pixel value) {
-  for (A_long y = r.top; y < r.bottom; ++y) {
-    Pixel* row = reinterpret_cast<Pixel*>(world.Row(y));
-    std::fill(row + r.left, row + r.right, value);
-  }
 }
 
 PF_Err Fill(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rect,
@@ -87,12 +73,7 @@ PF_Err Fill(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rec
           host.ledger.Violation("fill with a rectangle outside its world");
           return PF_Err_BAD_CALLBACK_PARAM;
         }
-        const PF_Pixel c = color != nullptr ? *color : PF_Pixel{0, 0, 0, 0};  // null: transparent
-        switch (world->Format()) {
-          case PF_PixelFormat_ARGB32: FillRect(*world, r, c); break;
-          case PF_PixelFormat_ARGB64: FillRect(*world, r, HostPixel8To16(c)); break;
-          default: FillRect(*world, r, HostPixel8ToFloat(c)); break;
-        }
+        world->Fill(r, color != nullptr ? *color : PF_Pixel{0, 0, 0, 0});  // null: transparent
         return PF_Err_NONE;
       });
 }
