@@ -16,7 +16,8 @@ std::string_view SuiteKind(const char* name, A_long version) {
   thread_local std::string kind;
   char digits[16];
   const auto written = std::to_chars(digits, digits + sizeof(digits), version);
-  kind.assign("suite ").append(name != nullptr ? name : "(null)").append(" ").append(digits, written.ptr);
+  kind.assign(ledger_kind::SUITE_PREFIX).append(name != nullptr ? name : "(null)").append(" ");
+  kind.append(digits, written.ptr);
   return kind;
 }
 

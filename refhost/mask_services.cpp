@@ -3,7 +3,6 @@
 // lengths and points) and "AEGP Mask Suite" 1. The ledger counts paths out
 // ("path") and live segment preparations ("seg_prep").
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "serve.h"
@@ -13,9 +12,6 @@ namespace refhost {
 
 namespace {
 
-const char* const PATH_KIND = "path";
-const char* const PREPARATION_KIND = "seg_prep";
-
 // Sampling beyond this buys no precision and only costs the host memory.
 constexpr A_long MAX_FREQUENCY = 1 << 20;
 // The sampling used when a length or a point is asked for without a preparation.
@@ -23,10 +19,8 @@ constexpr int UNPREPARED_FREQUENCY = 100;
 
 // The render commands carry the downsample factors that checked-out paths follow.
 bool InRender(const Host& host) {
-  const char* command = host.CommandName();
-  return std::strcmp(command, "PF_Cmd_SMART_RENDER") == 0 ||
-         std::strcmp(command, "PF_Cmd_SMART_PRE_RENDER") == 0 ||
-         std::strcmp(command, "PF_Cmd_RENDER") == 0;
+  const PF_Cmd command = host.RunningCommand();
+  return command == PF_Cmd_SMART_RENDER || command == PF_Cmd_SMART_PRE_RENDER || command == PF_Cmd_RENDER;
 }
 
 double Factor(PF_RationalScale scale) {
@@ -150,7 +144,7 @@ PF_Err CheckoutPath(PF_ProgPtr effect_ref, PF_PathID unique_id, A_long what_time
           scale_y = Factor(host.InData().downsample_y);
         }
         given = host.masks.CheckOut(unique_id, what_time, time_scale, scale_x, scale_y);
-        host.ledger.Take(PATH_KIND);
+        host.ledger.Take(ledger_kind::PATH);
         *pathPP = given;
         return PF_Err_NONE;
       });
@@ -176,7 +170,7 @@ PF_Err CheckinPath(PF_ProgPtr effect_ref, PF_PathID unique_id, PF_Boolean change
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         host.masks.CheckIn(pathP);
-        host.ledger.Give(PATH_KIND, "PF_CheckinPath of " + name + " that is not out");
+        host.ledger.Give(ledger_kind::PATH, "PF_CheckinPath of " + name + " that is not out");
         return PF_Err_NONE;
       });
 }
@@ -253,7 +247,7 @@ PF_Err PathPrepareSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         given = host.masks.Prepare(pathP, which_segL, frequency);
-        host.ledger.Take(PREPARATION_KIND);
+        host.ledger.Take(ledger_kind::PREPARATION);
         *lengthPrepPP = given;
         return PF_Err_NONE;
       });
@@ -371,7 +365,7 @@ PF_Err PathCleanupSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
             CheckPreparation(host, lengthPrepP, pathP, which_segL, false, call);
         if (!prep.ok) return PF_Err_BAD_CALLBACK_PARAM;
         host.masks.CleanUp(*lengthPrepP);
-        host.ledger.Give(PREPARATION_KIND, "PF_PathCleanupSegLength of a preparation not out");
+        host.ledger.Give(ledger_kind::PREPARATION, "PF_PathCleanupSegLength of a preparation not out");
         return PF_Err_NONE;
       });
 }

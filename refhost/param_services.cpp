@@ -9,8 +9,6 @@ namespace refhost {
 
 namespace {
 
-constexpr const char* PARAM_KIND = "param";
-
 nlohmann::json DefJson(const PF_ParamDef* def) {
   if (def == nullptr) return nullptr;
   // The module's name may lack its terminator; the host reads no further than the field.
@@ -29,7 +27,7 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
       [&] { return nlohmann::json{{"index", index}, {"def", DefJson(def)}}; },
       [&](Host& host) -> PF_Err {
         // The host takes parameters only while the effect describes them.
-        if (std::strcmp(host.CommandName(), "PF_Cmd_PARAMS_SETUP") != 0) {
+        if (host.RunningCommand() != PF_Cmd_PARAMS_SETUP) {
           host.ledger.Violation(std::string("add_param during ") + host.CommandName());
           return PF_Err_BAD_CALLBACK_PARAM;
         }
@@ -75,7 +73,7 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex param_index, A_long wh
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         host.params.NoteCheckout(param);
-        host.ledger.Take(PARAM_KIND);
+        host.ledger.Take(ledger_kind::PARAM);
         return PF_Err_NONE;
       });
 }
@@ -90,7 +88,7 @@ PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
           host.ledger.Violation("checkin_param of a parameter never checked out");
           return PF_Err_BAD_CALLBACK_PARAM;
         }
-        host.ledger.Give(PARAM_KIND, "checkin_param with no parameter checked out");
+        host.ledger.Give(ledger_kind::PARAM, "checkin_param with no parameter checked out");
         return PF_Err_NONE;
       });
 }
