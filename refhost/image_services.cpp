@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame.h"
+#include "refhost/host_calls.h"
 #include "serve.h"
 #include "unserved.h"
 
@@ -28,13 +29,13 @@ bool WholeOrNull(const PF_Rect* rect, const World& world, PF_Rect& out) {
 PF_Err Copy(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r,
             PF_Rect* dst_r) {
   return ServeEffectCall(
-      "copy", effect_ref,
+      host_call::copy, effect_ref,
       [&] {
         return nlohmann::json{{"src_rect", src_r != nullptr}, {"dst_rect", dst_r != nullptr}};
       },
       [&](Host& host) -> PF_Err {
-        World* from = LentWorld(host, src, "copy");
-        World* to = LentWorld(host, dst, "copy");
+        World* from = LentWorld(host, src, host_call::copy);
+        World* to = LentWorld(host, dst, host_call::copy);
         if (from == nullptr || to == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         PF_Rect s{}, d{};
         if (!WholeOrNull(src_r, *from, s) || !WholeOrNull(dst_r, *to, d)) {
@@ -59,14 +60,14 @@ PF_Err Copy(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_
 PF_Err Fill(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rect,
             PF_EffectWorld* def) {
   return ServeEffectCall(
-      "fill", effect_ref,
+      host_call::fill, effect_ref,
       [&] {
         nlohmann::json args = {{"rect", dst_rect != nullptr}};
         if (color != nullptr) args["color"] = {color->alpha, color->red, color->green, color->blue};
         return args;
       },
       [&](Host& host) -> PF_Err {
-        World* world = LentWorld(host, def, "fill");
+        World* world = LentWorld(host, def, host_call::fill);
         if (world == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         PF_Rect r{};
         if (!WholeOrNull(dst_rect, *world, r)) {
@@ -80,9 +81,9 @@ PF_Err Fill(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rec
 
 PF_Err GetPixelFormat(const PF_EffectWorld* def, PF_PixelFormat* format) {
   return ServeCall(
-      "PF_GetPixelFormat", [&] { return nlohmann::json::object(); },
+      host_call::PF_GetPixelFormat, [&] { return nlohmann::json::object(); },
       [&](Host& host) -> PF_Err {
-        World* world = LentWorld(host, def, "PF_GetPixelFormat");
+        World* world = LentWorld(host, def, host_call::PF_GetPixelFormat);
         if (world == nullptr || format == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         *format = host.faults.ReportedPixelFormat().value_or(world->Format());
         return PF_Err_NONE;
@@ -96,7 +97,7 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
                      const PF_RenderRequest* req, A_long what_time, A_long time_step,
                      A_u_long time_scale, PF_CheckoutResult* result) {
   return ServeEffectCall(
-      "checkout_layer", effect_ref,
+      host_call::checkout_layer, effect_ref,
       [&] {
         nlohmann::json args = {{"index", index}, {"checkout_id", checkout_id}, {"time", what_time},
                                {"time_step", time_step}, {"time_scale", time_scale}};
@@ -131,7 +132,7 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
 
 PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectWorld** pixels) {
   return ServeEffectCall(
-      "checkout_layer_pixels", effect_ref, [&] { return nlohmann::json{{"checkout_id", checkout_id}}; },
+      host_call::checkout_layer_pixels, effect_ref, [&] { return nlohmann::json{{"checkout_id", checkout_id}}; },
       [&](Host& host) -> PF_Err {
         if (pixels == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         const bool requested = std::any_of(host.images.checkouts.begin(), host.images.checkouts.end(),
@@ -149,13 +150,13 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectW
 // The host takes the input back when the frame ends; an early check-in is allowed.
 PF_Err CheckinLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id) {
   return ServeEffectCall(
-      "checkin_layer_pixels", effect_ref, [&] { return nlohmann::json{{"checkout_id", checkout_id}}; },
+      host_call::checkin_layer_pixels, effect_ref, [&] { return nlohmann::json{{"checkout_id", checkout_id}}; },
       [&](Host&) -> PF_Err { return PF_Err_NONE; });
 }
 
 PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
   return ServeEffectCall(
-      "checkout_output", effect_ref, [&] { return nlohmann::json::object(); },
+      host_call::checkout_output, effect_ref, [&] { return nlohmann::json::object(); },
       [&](Host& host) -> PF_Err {
         if (output == nullptr || host.images.frame_output == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         *output = &host.images.frame_output->Def();

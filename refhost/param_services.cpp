@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "refhost/host_calls.h"
 #include "serve.h"
 
 namespace refhost {
@@ -23,7 +24,7 @@ nlohmann::json DefJson(const PF_ParamDef* def) {
 
 PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) {
   return ServeEffectCall(
-      "add_param", effect_ref,
+      host_call::add_param, effect_ref,
       [&] { return nlohmann::json{{"index", index}, {"def", DefJson(def)}}; },
       [&](Host& host) -> PF_Err {
         // The host takes parameters only while the effect describes them.
@@ -51,7 +52,7 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
 PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex param_index, A_long what_time,
                      A_long time_step, A_u_long time_scale, PF_ParamDef* param) {
   return ServeEffectCall(
-      "checkout_param", effect_ref,
+      host_call::checkout_param, effect_ref,
       [&] {
         return nlohmann::json{{"index", param_index},
                               {"time", what_time},
@@ -80,7 +81,7 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex param_index, A_long wh
 
 PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
   return ServeEffectGiveBackCall(
-      "checkin_param", effect_ref,
+      host_call::checkin_param, effect_ref,
       [&] { return nlohmann::json{{"def", DefJson(param)}}; },
       [&](Host& host) -> PF_Err {
         // The record checked out is the one to check in; anything else was never out.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "refhost/host_calls.h"
 #include "serve.h"
 #include "unserved.h"
 
@@ -68,9 +69,9 @@ AegpBatch* LiveBatch(Host& host, AEGP_AddKeyframesInfoH batch, const char* call)
 
 A_Err GetNewEffectForEffect(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH) {
   return ServeEffectCall(
-      "AEGP_GetNewEffectForEffect", effect_ref, [&] { return nlohmann::json{{"plugin_id", plugin_id}}; },
+      host_call::AEGP_GetNewEffectForEffect, effect_ref, [&] { return nlohmann::json{{"plugin_id", plugin_id}}; },
       [&](Host& host) -> PF_Err {
-        if (!CheckPluginId(host, plugin_id, "AEGP_GetNewEffectForEffect") || effectPH == nullptr) {
+        if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewEffectForEffect) || effectPH == nullptr) {
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         *effectPH = host.aegp.MakeEffect();
@@ -82,9 +83,9 @@ A_Err GetNewEffectForEffect(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref, AEGP
 // ---- AEGP Effect Suite 2 ----
 
 A_Err DisposeEffect(AEGP_EffectRefH effect) {
-  return ServeGiveBackCall("AEGP_DisposeEffect", [] { return nlohmann::json::object(); },
+  return ServeGiveBackCall(host_call::AEGP_DisposeEffect, [] { return nlohmann::json::object(); },
                            [&](Host& host) -> PF_Err {
-                             if (!LiveEffect(host, effect, "AEGP_DisposeEffect")) {
+                             if (!LiveEffect(host, effect, host_call::AEGP_DisposeEffect)) {
                                return PF_Err_BAD_CALLBACK_PARAM;
                              }
                              host.aegp.DisposeEffect(effect);
@@ -98,11 +99,11 @@ A_Err DisposeEffect(AEGP_EffectRefH effect) {
 A_Err GetNewEffectStreamByIndex(AEGP_PluginID plugin_id, AEGP_EffectRefH effect, PF_ParamIndex index,
                                 AEGP_StreamRefH* streamPH) {
   return ServeCall(
-      "AEGP_GetNewEffectStreamByIndex",
+      host_call::AEGP_GetNewEffectStreamByIndex,
       [&] { return nlohmann::json{{"plugin_id", plugin_id}, {"index", index}}; },
       [&](Host& host) -> PF_Err {
-        if (!CheckPluginId(host, plugin_id, "AEGP_GetNewEffectStreamByIndex") ||
-            !LiveEffect(host, effect, "AEGP_GetNewEffectStreamByIndex") || streamPH == nullptr) {
+        if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewEffectStreamByIndex) ||
+            !LiveEffect(host, effect, host_call::AEGP_GetNewEffectStreamByIndex) || streamPH == nullptr) {
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         if (index <= 0 || index >= host.params.Count()) {
@@ -117,9 +118,9 @@ A_Err GetNewEffectStreamByIndex(AEGP_PluginID plugin_id, AEGP_EffectRefH effect,
 }
 
 A_Err DisposeStream(AEGP_StreamRefH stream) {
-  return ServeGiveBackCall("AEGP_DisposeStream", [] { return nlohmann::json::object(); },
+  return ServeGiveBackCall(host_call::AEGP_DisposeStream, [] { return nlohmann::json::object(); },
                            [&](Host& host) -> PF_Err {
-                             if (LiveStream(host, stream, "AEGP_DisposeStream") == nullptr) {
+                             if (LiveStream(host, stream, host_call::AEGP_DisposeStream) == nullptr) {
                                return PF_Err_BAD_CALLBACK_PARAM;
                              }
                              host.aegp.DisposeStream(stream);
@@ -132,14 +133,14 @@ A_Err GetNewStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_LT
                         const A_Time* timeP, A_Boolean pre_expression, AEGP_StreamValue2* valueP) {
   PF_ParamIndex index = TracedIndex(stream);
   return ServeCall(
-      "AEGP_GetNewStreamValue",
+      host_call::AEGP_GetNewStreamValue,
       [&] {
         return nlohmann::json{{"index", index}, {"time", TimeJson(timeP)}, {"time_mode", time_mode},
                               {"pre_expression", pre_expression}};
       },
       [&](Host& host) -> PF_Err {
-        if (!CheckPluginId(host, plugin_id, "AEGP_GetNewStreamValue")) return PF_Err_BAD_CALLBACK_PARAM;
-        const AegpStream* s = LiveStream(host, stream, "AEGP_GetNewStreamValue");
+        if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewStreamValue)) return PF_Err_BAD_CALLBACK_PARAM;
+        const AegpStream* s = LiveStream(host, stream, host_call::AEGP_GetNewStreamValue);
         if (s == nullptr || timeP == nullptr || valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = s->index;
         if (time_mode != AEGP_LTimeMode_LayerTime) {
@@ -156,7 +157,7 @@ A_Err GetNewStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_LT
 }
 
 A_Err DisposeStreamValue(AEGP_StreamValue2* valueP) {
-  return ServeGiveBackCall("AEGP_DisposeStreamValue", [] { return nlohmann::json::object(); },
+  return ServeGiveBackCall(host_call::AEGP_DisposeStreamValue, [] { return nlohmann::json::object(); },
                            [&](Host& host) -> PF_Err {
                              if (!host.aegp.DisposeValue(valueP)) {
                                host.ledger.Violation("AEGP_DisposeStreamValue of a value the host did not give");
@@ -170,18 +171,18 @@ A_Err DisposeStreamValue(AEGP_StreamValue2* valueP) {
 A_Err SetStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_StreamValue2* valueP) {
   PF_ParamIndex index = TracedIndex(stream);
   return ServeCall(
-      "AEGP_SetStreamValue",
+      host_call::AEGP_SetStreamValue,
       [&] {
         nlohmann::json args = {{"index", index}};
         if (valueP != nullptr) args["value"] = ValueJson(valueP->val, index);
         return args;
       },
       [&](Host& host) -> PF_Err {
-        if (!CheckPluginId(host, plugin_id, "AEGP_SetStreamValue")) return PF_Err_BAD_CALLBACK_PARAM;
-        const AegpStream* s = LiveStream(host, stream, "AEGP_SetStreamValue");
+        if (!CheckPluginId(host, plugin_id, host_call::AEGP_SetStreamValue)) return PF_Err_BAD_CALLBACK_PARAM;
+        const AegpStream* s = LiveStream(host, stream, host_call::AEGP_SetStreamValue);
         if (s == nullptr || valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = s->index;
-        if (!ValueOfStream(host, valueP, index, "AEGP_SetStreamValue")) return PF_Err_BAD_CALLBACK_PARAM;
+        if (!ValueOfStream(host, valueP, index, host_call::AEGP_SetStreamValue)) return PF_Err_BAD_CALLBACK_PARAM;
         // A keyframed stream is changed through keyframes; the host refuses, as it
         // refuses a value outside the parameter's range.
         if (!host.params.SetValue(index, valueP->val)) return PF_Err_BAD_CALLBACK_PARAM;
@@ -195,12 +196,12 @@ A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
                            A_Boolean set) {
   PF_ParamIndex index = TracedIndex(stream);
   return ServeCall(
-      "AEGP_SetDynamicStreamFlag",
+      host_call::AEGP_SetDynamicStreamFlag,
       [&] {
         return nlohmann::json{{"index", index}, {"flag", flag}, {"undoable", undoable}, {"set", set}};
       },
       [&](Host& host) -> PF_Err {
-        const AegpStream* s = LiveStream(host, stream, "AEGP_SetDynamicStreamFlag");
+        const AegpStream* s = LiveStream(host, stream, host_call::AEGP_SetDynamicStreamFlag);
         if (s == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = s->index;
         if (flag != AEGP_DynStreamFlag_HIDDEN) {
@@ -217,9 +218,9 @@ A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
 A_Err StartAddKeyframes(AEGP_StreamRefH stream, AEGP_AddKeyframesInfoH* batchPH) {
   PF_ParamIndex index = TracedIndex(stream);
   return ServeCall(
-      "AEGP_StartAddKeyframes", [&] { return nlohmann::json{{"index", index}}; },
+      host_call::AEGP_StartAddKeyframes, [&] { return nlohmann::json{{"index", index}}; },
       [&](Host& host) -> PF_Err {
-        const AegpStream* s = LiveStream(host, stream, "AEGP_StartAddKeyframes");
+        const AegpStream* s = LiveStream(host, stream, host_call::AEGP_StartAddKeyframes);
         if (s == nullptr || batchPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = s->index;
         *batchPH = host.aegp.StartBatch(index);
@@ -232,14 +233,14 @@ A_Err AddKeyframes(AEGP_AddKeyframesInfoH batch, AEGP_LTimeMode time_mode, const
                    A_long* key_indexPL) {
   PF_ParamIndex index = TracedIndex(batch);
   return ServeCall(
-      "AEGP_AddKeyframes",
+      host_call::AEGP_AddKeyframes,
       [&] {
         nlohmann::json args = {{"index", index}, {"time", TimeJson(timeP)}, {"time_mode", time_mode}};
         if (key_indexPL != nullptr) args["key_index"] = *key_indexPL;
         return args;
       },
       [&](Host& host) -> PF_Err {
-        AegpBatch* b = LiveBatch(host, batch, "AEGP_AddKeyframes");
+        AegpBatch* b = LiveBatch(host, batch, host_call::AEGP_AddKeyframes);
         if (b == nullptr || timeP == nullptr || key_indexPL == nullptr || timeP->scale == 0) {
           return PF_Err_BAD_CALLBACK_PARAM;
         }
@@ -256,17 +257,17 @@ A_Err AddKeyframes(AEGP_AddKeyframesInfoH batch, AEGP_LTimeMode time_mode, const
 A_Err SetAddKeyframe(AEGP_AddKeyframesInfoH batch, A_long key_index, const AEGP_StreamValue2* valueP) {
   PF_ParamIndex index = TracedIndex(batch);
   return ServeCall(
-      "AEGP_SetAddKeyframe",
+      host_call::AEGP_SetAddKeyframe,
       [&] {
         nlohmann::json args = {{"index", index}, {"key_index", key_index}};
         if (valueP != nullptr) args["value"] = ValueJson(valueP->val, index);
         return args;
       },
       [&](Host& host) -> PF_Err {
-        AegpBatch* b = LiveBatch(host, batch, "AEGP_SetAddKeyframe");
+        AegpBatch* b = LiveBatch(host, batch, host_call::AEGP_SetAddKeyframe);
         if (b == nullptr || valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = b->index;
-        if (!ValueOfStream(host, valueP, index, "AEGP_SetAddKeyframe")) return PF_Err_BAD_CALLBACK_PARAM;
+        if (!ValueOfStream(host, valueP, index, host_call::AEGP_SetAddKeyframe)) return PF_Err_BAD_CALLBACK_PARAM;
         if (key_index < 0 || key_index >= static_cast<A_long>(b->keys.size())) {
           host.ledger.Violation("AEGP_SetAddKeyframe of a key index the batch never gave");
           return PF_Err_BAD_CALLBACK_PARAM;
@@ -280,15 +281,15 @@ A_Err EndAddKeyframes(A_Boolean add, AEGP_AddKeyframesInfoH batch) {
   PF_ParamIndex index = TracedIndex(batch);
   std::size_t count = 0;
   return ServeGiveBackCall(
-      "AEGP_EndAddKeyframes", [&] { return nlohmann::json{{"add", add}, {"index", index}, {"keys", count}}; },
+      host_call::AEGP_EndAddKeyframes, [&] { return nlohmann::json{{"add", add}, {"index", index}, {"keys", count}}; },
       [&](Host& host) -> PF_Err {
-        AegpBatch* b = LiveBatch(host, batch, "AEGP_EndAddKeyframes");
+        AegpBatch* b = LiveBatch(host, batch, host_call::AEGP_EndAddKeyframes);
         if (b == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = b->index;
         count = b->keys.size();
         PF_Err err = PF_Err_NONE;
         // The batch is over either way; one whose end fails adds nothing.
-        if (add && !host.faults.LatestFails("AEGP_EndAddKeyframes")) {
+        if (add && !host.faults.LatestFails(host_call::AEGP_EndAddKeyframes)) {
           for (const AegpBatch::Key& key : b->keys) {
             // A keyframe given no value takes the stream's value at its time.
             const auto value = key.value ? key.value : host.params.ValueAt(index, key.time);
@@ -318,9 +319,9 @@ bool SnapshotFits(Host& host, const PF_State* stateP, const char* call) {
 }
 
 PF_Err GetCurrentState(PF_ProgPtr effect_ref, PF_State* stateP) {
-  return ServeEffectCall("PF_GetCurrentState", effect_ref, [] { return nlohmann::json::object(); },
+  return ServeEffectCall(host_call::PF_GetCurrentState, effect_ref, [] { return nlohmann::json::object(); },
                          [&](Host& host) -> PF_Err {
-                           if (stateP == nullptr || !SnapshotFits(host, stateP, "PF_GetCurrentState")) {
+                           if (stateP == nullptr || !SnapshotFits(host, stateP, host_call::PF_GetCurrentState)) {
                              return PF_Err_BAD_CALLBACK_PARAM;
                            }
                            const std::uint64_t revision = host.params.Revision();
@@ -335,7 +336,7 @@ PF_Err GetCurrentState(PF_ProgPtr effect_ref, PF_State* stateP) {
 PF_Err HasParamChanged(PF_ProgPtr effect_ref, const PF_State* stateP, PF_ParamIndex index,
                        PF_Boolean* changedPB) {
   return ServeEffectCall(
-      "PF_HasParamChanged", effect_ref,
+      host_call::PF_HasParamChanged, effect_ref,
       [&] {
         nlohmann::json args = {{"index", index}};
         if (changedPB != nullptr) args["changed"] = *changedPB;
@@ -343,7 +344,7 @@ PF_Err HasParamChanged(PF_ProgPtr effect_ref, const PF_State* stateP, PF_ParamIn
       },
       [&](Host& host) -> PF_Err {
         if (stateP == nullptr || changedPB == nullptr ||
-            !SnapshotFits(host, stateP, "PF_HasParamChanged")) {
+            !SnapshotFits(host, stateP, host_call::PF_HasParamChanged)) {
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         if (stateP->reserved[0] != STATE_MARK || stateP->reserved[3] != ~STATE_MARK) {
