@@ -8,6 +8,7 @@ ranges, the same tables), so a change to the decoder needs the same change here,
 and running this again keeps the findings meaning what they meant.
 THIMBLEROUTE_FUZZ_TRACE=1 on a replay shows what an input does.
 """
+import json
 import pathlib
 import struct
 
@@ -23,19 +24,9 @@ SPECIAL_TIMES = 11
 CLOCK_STEPS = [1, 2, 100, 1001, 0, -1, -100, -2**31, 2**31 - 1, 1 << 28, "raw"]
 CLOCK_TOTALS = [0, 1, 10, 100, 1000, -1, -2**31, 2**31 - 1, "raw"]
 FORMATS = ["8", "16", "32"]
-HOST_CALLS = [
-    "AcquireSuite", "ReleaseSuite", "host_new_handle", "host_lock_handle", "host_unlock_handle",
-    "host_dispose_handle", "host_get_handle_size", "AEGP_RegisterWithAEGP", "add_param",
-    "checkout_param", "checkin_param", "PF_CheckoutPath", "PF_CheckinPath", "PF_PathIsOpen",
-    "PF_PathNumSegments", "PF_PathPrepareSegLength", "PF_PathGetSegLength",
-    "PF_PathEvalSegLengthDeriv1", "PF_PathCleanupSegLength", "AEGP_GetLayerNumMasks",
-    "AEGP_GetNewEffectForEffect", "AEGP_DisposeEffect", "AEGP_GetNewEffectStreamByIndex",
-    "AEGP_DisposeStream", "AEGP_GetNewStreamValue", "AEGP_DisposeStreamValue",
-    "AEGP_SetStreamValue", "AEGP_SetDynamicStreamFlag", "AEGP_StartAddKeyframes",
-    "AEGP_AddKeyframes", "AEGP_SetAddKeyframe", "AEGP_EndAddKeyframes", "PF_GetCurrentState",
-    "PF_HasParamChanged", "PF_GetPixelFormat", "copy", "fill", "checkout_layer",
-    "checkout_layer_pixels", "checkin_layer_pixels", "checkout_output", "atan2", "fmod",
-    "sprintf", "strcpy"]
+# The host's calls, from the list the decoder draws them from.
+HOST_CALLS = json.loads((pathlib.Path(__file__).resolve().parent.parent / "refhost" / "host_calls.json")
+                        .read_text())["calls"]
 FAULT_CODES = [4, 512, 516, -1, 1, 0x7E57, -2**31, 2**31 - 1]
 SUITES = 13
 MASK_IDS = [1, 2, 3, 4, 5, 6, 7, 0xFFFFFFFF, 0x80000000]

@@ -32,6 +32,7 @@
 #include "params/param_index.h"
 #include "refhost/frame.h"
 #include "refhost/host.h"
+#include "refhost/host_calls.h"
 
 extern "C" PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                  PF_ParamDef* params[], PF_LayerDef* output, void* extra);
@@ -74,21 +75,6 @@ const PF_PixelFormat FORMATS[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
                                   PF_PixelFormat_ARGB128};
 // Formats the effect does not render, for the host to report of its worlds.
 const PF_PixelFormat OTHER_FORMATS[] = {PF_PixelFormat_INVALID, 0, -1, 0x62777334 /* '8bws' - 4 */};
-
-// Every call the host serves, by the name its fault plan knows it by.
-const char* const HOST_CALLS[] = {
-    "AcquireSuite", "ReleaseSuite", "host_new_handle", "host_lock_handle", "host_unlock_handle",
-    "host_dispose_handle", "host_get_handle_size", "AEGP_RegisterWithAEGP", "add_param",
-    "checkout_param", "checkin_param", "PF_CheckoutPath", "PF_CheckinPath", "PF_PathIsOpen",
-    "PF_PathNumSegments", "PF_PathPrepareSegLength", "PF_PathGetSegLength",
-    "PF_PathEvalSegLengthDeriv1", "PF_PathCleanupSegLength", "AEGP_GetLayerNumMasks",
-    "AEGP_GetNewEffectForEffect", "AEGP_DisposeEffect", "AEGP_GetNewEffectStreamByIndex",
-    "AEGP_DisposeStream", "AEGP_GetNewStreamValue", "AEGP_DisposeStreamValue",
-    "AEGP_SetStreamValue", "AEGP_SetDynamicStreamFlag", "AEGP_StartAddKeyframes",
-    "AEGP_AddKeyframes", "AEGP_SetAddKeyframe", "AEGP_EndAddKeyframes", "PF_GetCurrentState",
-    "PF_HasParamChanged", "PF_GetPixelFormat", "copy", "fill", "checkout_layer",
-    "checkout_layer_pixels", "checkin_layer_pixels", "checkout_output", "atan2", "fmod",
-    "sprintf", "strcpy"};
 
 // A failing host call never answers 0: a "failure" with no error is a host that
 // lies about success, which no module can tell from the truth.
@@ -434,7 +420,7 @@ class Driver {
     switch (in_.InRange(0, 4)) {
       case 0:
       case 1: {
-        const std::string call = in_.Pick(HOST_CALLS);
+        const std::string call = in_.Pick(refhost::HOST_CALLS);
         // Counted from now: the plan counts calls since it was last cleared.
         const int nth = host_.faults.Seen(call) + in_.InRange(1, 12);
         const PF_Err code = in_.Pick(FAULT_CODES);

@@ -2,6 +2,7 @@
 // call must present.
 #include <string>
 
+#include "refhost/host_calls.h"
 #include "serve.h"
 #include "unserved.h"
 
@@ -16,7 +17,7 @@ A_Err RegisterWithAEGP(AEGP_GlobalRefcon global_refcon, const A_char* plugin_nam
                        AEGP_PluginID* plugin_id) {
   const std::string name = plugin_name != nullptr ? plugin_name : "";
   return ServeCall(
-      "AEGP_RegisterWithAEGP",
+      host_call::AEGP_RegisterWithAEGP,
       [&] {
         return nlohmann::json{{"name", name}, {"global_refcon", global_refcon != nullptr}};
       },

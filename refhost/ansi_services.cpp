@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lent_routes.h"
+#include "refhost/host_calls.h"
 #include "serve.h"
 #include "unserved.h"
 
@@ -18,14 +19,14 @@ namespace {
 template <Route via>
 A_FpLong Atan2(A_FpLong y, A_FpLong x) {
   return ServeValueCall<A_FpLong>(
-      "atan2", 0.0, [&] { return WithRoute(via, {{"y", y}, {"x", x}}); },
+      host_call::atan2, 0.0, [&] { return WithRoute(via, {{"y", y}, {"x", x}}); },
       [&](Host&) { return std::atan2(y, x); }, [](Host&, A_FpLong r) { return nlohmann::json(r); });
 }
 
 template <Route via>
 A_FpLong Fmod(A_FpLong x, A_FpLong y) {
   return ServeValueCall<A_FpLong>(
-      "fmod", 0.0, [&] { return WithRoute(via, {{"x", x}, {"y", y}}); },
+      host_call::fmod, 0.0, [&] { return WithRoute(via, {{"x", x}, {"y", y}}); },
       [&](Host&) { return std::fmod(x, y); }, [](Host&, A_FpLong r) { return nlohmann::json(r); });
 }
 
@@ -37,7 +38,7 @@ int Sprintf(A_char* buffer, const A_char* format, ...) {
   va_list args;
   va_start(args, format);
   const int count = ServeValueCall<int>(
-      "sprintf", -1,
+      host_call::sprintf, -1,
       [&] { return WithRoute(via, {{"format", format ? format : ""}, {"text", written}}); },
       [&](Host& host) -> int {
         PF_OutData& out = host.OutData();
@@ -65,7 +66,7 @@ int Sprintf(A_char* buffer, const A_char* format, ...) {
 template <Route via>
 A_char* Strcpy(A_char* dest, const A_char* src) {
   return ServeValueCall<A_char*>(
-      "strcpy", nullptr, [&] { return WithRoute(via, {{"src", src ? src : ""}}); },
+      host_call::strcpy, nullptr, [&] { return WithRoute(via, {{"src", src ? src : ""}}); },
       [&](Host& host) -> A_char* {
         if (dest == nullptr || src == nullptr) {
           host.ledger.Violation("strcpy with a null pointer");

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "refhost/host_calls.h"
 #include "serve.h"
 
 namespace refhost {
@@ -16,14 +17,15 @@ std::string_view SuiteKind(const char* name, A_long version) {
   thread_local std::string kind;
   char digits[16];
   const auto written = std::to_chars(digits, digits + sizeof(digits), version);
-  kind.assign("suite ").append(name != nullptr ? name : "(null)").append(" ").append(digits, written.ptr);
+  kind.assign(ledger_kind::SUITE_PREFIX).append(name != nullptr ? name : "(null)").append(" ");
+  kind.append(digits, written.ptr);
   return kind;
 }
 
 SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
   const std::string_view requested = name != nullptr ? name : "";
   return ServeCall(
-      "AcquireSuite", [&] { return nlohmann::json{{"name", requested}, {"version", version}}; },
+      host_call::AcquireSuite, [&] { return nlohmann::json{{"name", requested}, {"version", version}}; },
       [&](Host& host) -> PF_Err {
         if (name == nullptr || suite == nullptr) {
           host.ledger.Violation("AcquireSuite with a null name or place");
@@ -48,7 +50,7 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
 SPErr ReleaseSuite(const char* name, A_long version) {
   const std::string_view requested = name != nullptr ? name : "";
   return ServeGiveBackCall(
-      "ReleaseSuite", [&] { return nlohmann::json{{"name", requested}, {"version", version}}; },
+      host_call::ReleaseSuite, [&] { return nlohmann::json{{"name", requested}, {"version", version}}; },
       [&](Host& host) -> PF_Err {
         const std::string_view kind = SuiteKind(name, version);
         if (!host.ledger.TryGive(kind)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lent_routes.h"
+#include "refhost/host_calls.h"
 #include "serve.h"
 
 namespace refhost {
@@ -29,17 +30,17 @@ bool CheckLive(Host& host, PF_Handle handle, const char* call) {
 template <Route via, class Size>
 PF_Handle NewHandle(Size size) {
   return ServeValueCall<PF_Handle>(
-      "host_new_handle", nullptr, [&] { return WithRoute(via, {{"size", size}}); },
+      host_call::host_new_handle, nullptr, [&] { return WithRoute(via, {{"size", size}}); },
       [&](Host& host) { return host.handles.New(size); }, HandleJson);
 }
 
 template <Route via>
 void* LockHandle(PF_Handle handle) {
   return ServeValueCall<void*>(
-      "host_lock_handle", nullptr,
+      host_call::host_lock_handle, nullptr,
       [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
       [&](Host& host) -> void* {
-        return CheckLive(host, handle, "host_lock_handle") ? host.handles.Lock(handle) : nullptr;
+        return CheckLive(host, handle, host_call::host_lock_handle) ? host.handles.Lock(handle) : nullptr;
       },
       [](Host&, void* block) { return block != nullptr ? nlohmann::json("block") : nullptr; });
 }
@@ -47,10 +48,10 @@ void* LockHandle(PF_Handle handle) {
 template <Route via>
 void UnlockHandle(PF_Handle handle) {
   ServeGiveBackCall(
-      "host_unlock_handle",
+      host_call::host_unlock_handle,
       [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
       [&](Host& host) -> PF_Err {
-        if (!CheckLive(host, handle, "host_unlock_handle")) return PF_Err_NONE;
+        if (!CheckLive(host, handle, host_call::host_unlock_handle)) return PF_Err_NONE;
         if (host.handles.LockCount(handle) == 0) {
           host.ledger.Violation("host_unlock_handle of handle " + host.HandleName(handle) +
                                 ", which is not locked");
@@ -64,10 +65,10 @@ void UnlockHandle(PF_Handle handle) {
 template <Route via>
 void DisposeHandle(PF_Handle handle) {
   ServeGiveBackCall(
-      "host_dispose_handle",
+      host_call::host_dispose_handle,
       [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
       [&](Host& host) -> PF_Err {
-        if (CheckLive(host, handle, "host_dispose_handle")) host.handles.Dispose(handle);
+        if (CheckLive(host, handle, host_call::host_dispose_handle)) host.handles.Dispose(handle);
         return PF_Err_NONE;
       });
 }
@@ -75,10 +76,10 @@ void DisposeHandle(PF_Handle handle) {
 template <Route via, class Size>
 Size HandleSize(PF_Handle handle) {
   return ServeValueCall<Size>(
-      "host_get_handle_size", 0,
+      host_call::host_get_handle_size, 0,
       [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
       [&](Host& host) -> Size {
-        return CheckLive(host, handle, "host_get_handle_size")
+        return CheckLive(host, handle, host_call::host_get_handle_size)
                    ? static_cast<Size>(host.handles.Size(handle))
                    : 0;
       },

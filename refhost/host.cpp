@@ -139,6 +139,7 @@ void Host::FinishCommand(PF_Cmd cmd, void* extra) {
     for (int i = 0; i < count; ++i) ledger.Give(kind, "");
   }
   masks.ExpireHandouts();
+  aegp.ExpireHandouts();
   // A lock is for the span of a command: the host may move a block between them.
   for (PF_Handle handle : handles.Live()) {
     if (handles.LockCount(handle) > 0) {

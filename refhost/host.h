@@ -119,6 +119,8 @@ class Host {
   void SetOffersBasicSuite(bool offers) { offers_basic_suite_ = offers; }
 
   std::string HandleName(PF_Handle handle) const;
+  // The command being sent (-1 between commands), and its name for messages.
+  PF_Cmd RunningCommand() const { return running_; }
   const char* CommandName() const;
 
   // Runs on the blocks right before the entry point is called, for a test that

@@ -11,9 +11,24 @@
 
 namespace refhost {
 
+// The kinds of things the host hands out and counts back in: the services take
+// and give by these names, a command's end reports what is still out by them
+// ("aegp_stream not given back by ..."), and tests ask for their counts.
+namespace ledger_kind {
+inline constexpr char PARAM[] = "param";                // a parameter value checked out
+inline constexpr char PATH[] = "path";                  // a mask path checked out
+inline constexpr char PREPARATION[] = "seg_prep";       // a segment prepared for length queries
+inline constexpr char AEGP_EFFECT[] = "aegp_effect";    // an AEGP effect reference
+inline constexpr char AEGP_STREAM[] = "aegp_stream";    // an AEGP stream reference
+inline constexpr char STREAM_VALUE[] = "stream_value";  // a stream value the host filled
+inline constexpr char KEYFRAME_BATCH[] = "keyframe_batch";
+// A suite's kind is this, its name, a space and its version: "suite PF Path Data Suite 1".
+inline constexpr char SUITE_PREFIX[] = "suite ";
+}  // namespace ledger_kind
+
 class Ledger {
  public:
-  // One more of `kind` (a suite "PF Handle Suite/1", "param", "path", ...) is out.
+  // One more of `kind` (one of ledger_kind) is out.
   void Take(std::string_view kind);
   // One comes back; giving back what is not out is recorded as a violation.
   bool Give(std::string_view kind, std::string_view what_if_not_out);

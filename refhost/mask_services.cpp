@@ -3,18 +3,15 @@
 // lengths and points) and "AEGP Mask Suite" 1. The ledger counts paths out
 // ("path") and live segment preparations ("seg_prep").
 #include <cmath>
-#include <cstring>
 #include <string>
 
+#include "refhost/host_calls.h"
 #include "serve.h"
 #include "unserved.h"
 
 namespace refhost {
 
 namespace {
-
-const char* const PATH_KIND = "path";
-const char* const PREPARATION_KIND = "seg_prep";
 
 // Sampling beyond this buys no precision and only costs the host memory.
 constexpr A_long MAX_FREQUENCY = 1 << 20;
@@ -23,10 +20,8 @@ constexpr int UNPREPARED_FREQUENCY = 100;
 
 // The render commands carry the downsample factors that checked-out paths follow.
 bool InRender(const Host& host) {
-  const char* command = host.CommandName();
-  return std::strcmp(command, "PF_Cmd_SMART_RENDER") == 0 ||
-         std::strcmp(command, "PF_Cmd_SMART_PRE_RENDER") == 0 ||
-         std::strcmp(command, "PF_Cmd_RENDER") == 0;
+  const PF_Cmd command = host.RunningCommand();
+  return command == PF_Cmd_SMART_RENDER || command == PF_Cmd_SMART_PRE_RENDER || command == PF_Cmd_RENDER;
 }
 
 double Factor(PF_RationalScale scale) {
@@ -123,14 +118,14 @@ PF_Err CheckoutPath(PF_ProgPtr effect_ref, PF_PathID unique_id, A_long what_time
                     A_long time_step, A_u_long time_scale, PF_PathOutlinePtr* pathPP) {
   PF_PathOutlinePtr given = nullptr;
   return ServeEffectCall(
-      "PF_CheckoutPath", effect_ref,
+      host_call::PF_CheckoutPath, effect_ref,
       [&] {
         return nlohmann::json{{"path_id", unique_id},    {"what_time", what_time},
                               {"time_step", time_step},  {"time_scale", time_scale},
                               {"path", Host::Current()->masks.Name(given)}};
       },
       [&](Host& host) -> PF_Err {
-        const char* call = "PF_CheckoutPath";
+        const char* call = host_call::PF_CheckoutPath;
         if (!CheckOutput(host, pathPP, "the path", call)) return PF_Err_BAD_CALLBACK_PARAM;
         *pathPP = nullptr;
         if (unique_id == 0) {
@@ -150,7 +145,7 @@ PF_Err CheckoutPath(PF_ProgPtr effect_ref, PF_PathID unique_id, A_long what_time
           scale_y = Factor(host.InData().downsample_y);
         }
         given = host.masks.CheckOut(unique_id, what_time, time_scale, scale_x, scale_y);
-        host.ledger.Take(PATH_KIND);
+        host.ledger.Take(ledger_kind::PATH);
         *pathPP = given;
         return PF_Err_NONE;
       });
@@ -159,7 +154,7 @@ PF_Err CheckoutPath(PF_ProgPtr effect_ref, PF_PathID unique_id, A_long what_time
 PF_Err CheckinPath(PF_ProgPtr effect_ref, PF_PathID unique_id, PF_Boolean changedB,
                    PF_PathOutlinePtr pathP) {
   return ServeEffectGiveBackCall(
-      "PF_CheckinPath", effect_ref,
+      host_call::PF_CheckinPath, effect_ref,
       [&] {
         return nlohmann::json{{"path_id", unique_id},
                               {"changed", changedB != 0},
@@ -167,7 +162,7 @@ PF_Err CheckinPath(PF_ProgPtr effect_ref, PF_PathID unique_id, PF_Boolean change
       },
       [&](Host& host) -> PF_Err {
         const std::string name = host.masks.Name(pathP);
-        const MaskModel::Outline* outline = CheckPath(host, pathP, "PF_CheckinPath");
+        const MaskModel::Outline* outline = CheckPath(host, pathP, host_call::PF_CheckinPath);
         if (outline == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         if (outline->id != unique_id) {
           host.ledger.Violation("PF_CheckinPath of " + name + " (path id " +
@@ -176,7 +171,7 @@ PF_Err CheckinPath(PF_ProgPtr effect_ref, PF_PathID unique_id, PF_Boolean change
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         host.masks.CheckIn(pathP);
-        host.ledger.Give(PATH_KIND, "PF_CheckinPath of " + name + " that is not out");
+        host.ledger.Give(ledger_kind::PATH, "PF_CheckinPath of " + name + " that is not out");
         return PF_Err_NONE;
       });
 }
@@ -190,14 +185,14 @@ const PF_PathQuerySuite1 PATH_QUERY_SUITE = {REFHOST_UNSERVED(PF_PathQuerySuite1
 PF_Err PathIsOpen(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, PF_Boolean* openPB) {
   bool written = false;
   return ServeEffectCall(
-      "PF_PathIsOpen", effect_ref,
+      host_call::PF_PathIsOpen, effect_ref,
       [&] {
         nlohmann::json args{{"path", Host::Current()->masks.Name(pathP)}};
         if (written) args["open"] = *openPB != 0;
         return args;
       },
       [&](Host& host) -> PF_Err {
-        const char* call = "PF_PathIsOpen";
+        const char* call = host_call::PF_PathIsOpen;
         const MaskModel::Outline* outline = CheckPath(host, pathP, call);
         if (outline == nullptr || !CheckOutput(host, openPB, "the answer", call)) {
           return PF_Err_BAD_CALLBACK_PARAM;
@@ -211,14 +206,14 @@ PF_Err PathIsOpen(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, PF_Boolean* op
 PF_Err PathNumSegments(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_long* num_segmentsPL) {
   bool written = false;
   return ServeEffectCall(
-      "PF_PathNumSegments", effect_ref,
+      host_call::PF_PathNumSegments, effect_ref,
       [&] {
         nlohmann::json args{{"path", Host::Current()->masks.Name(pathP)}};
         if (written) args["segments"] = *num_segmentsPL;
         return args;
       },
       [&](Host& host) -> PF_Err {
-        const char* call = "PF_PathNumSegments";
+        const char* call = host_call::PF_PathNumSegments;
         const MaskModel::Outline* outline = CheckPath(host, pathP, call);
         if (outline == nullptr || !CheckOutput(host, num_segmentsPL, "the count", call)) {
           return PF_Err_BAD_CALLBACK_PARAM;
@@ -233,7 +228,7 @@ PF_Err PathPrepareSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
                             A_long frequency, PF_PathSegPrepPtr* lengthPrepPP) {
   PF_PathSegPrepPtr given = nullptr;
   return ServeEffectCall(
-      "PF_PathPrepareSegLength", effect_ref,
+      host_call::PF_PathPrepareSegLength, effect_ref,
       [&] {
         return nlohmann::json{{"path", Host::Current()->masks.Name(pathP)},
                               {"segment", which_segL},
@@ -241,7 +236,7 @@ PF_Err PathPrepareSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
                               {"preparation", Host::Current()->masks.Name(given)}};
       },
       [&](Host& host) -> PF_Err {
-        const char* call = "PF_PathPrepareSegLength";
+        const char* call = host_call::PF_PathPrepareSegLength;
         const MaskModel::Outline* outline = CheckPath(host, pathP, call);
         if (outline == nullptr || !CheckSegment(host, *outline, pathP, which_segL, call) ||
             !CheckOutput(host, lengthPrepPP, "the preparation", call)) {
@@ -253,7 +248,7 @@ PF_Err PathPrepareSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         given = host.masks.Prepare(pathP, which_segL, frequency);
-        host.ledger.Take(PREPARATION_KIND);
+        host.ledger.Take(ledger_kind::PREPARATION);
         *lengthPrepPP = given;
         return PF_Err_NONE;
       });
@@ -272,7 +267,7 @@ PF_Err PathGetSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_long w
                         PF_PathSegPrepPtr* lengthPrepP0, PF_FpLong* lengthPF) {
   bool written = false;
   return ServeEffectCall(
-      "PF_PathGetSegLength", effect_ref,
+      host_call::PF_PathGetSegLength, effect_ref,
       [&] {
         nlohmann::json args{{"path", Host::Current()->masks.Name(pathP)},
                             {"segment", which_segL},
@@ -281,7 +276,7 @@ PF_Err PathGetSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_long w
         return args;
       },
       [&](Host& host) -> PF_Err {
-        const char* call = "PF_PathGetSegLength";
+        const char* call = host_call::PF_PathGetSegLength;
         const MaskModel::Outline* outline = CheckPath(host, pathP, call);
         if (outline == nullptr || !CheckSegment(host, *outline, pathP, which_segL, call)) {
           return PF_Err_BAD_CALLBACK_PARAM;
@@ -306,7 +301,7 @@ PF_Err PathEvalSegLengthDeriv1(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP,
                                PF_FpLong* deriv1y) {
   bool written = false;
   return ServeEffectCall(
-      "PF_PathEvalSegLengthDeriv1", effect_ref,
+      host_call::PF_PathEvalSegLengthDeriv1, effect_ref,
       [&] {
         nlohmann::json args{{"path", Host::Current()->masks.Name(pathP)},
                             {"preparation", PrepName(lengthPrepP0)},
@@ -321,7 +316,7 @@ PF_Err PathEvalSegLengthDeriv1(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP,
         return args;
       },
       [&](Host& host) -> PF_Err {
-        const char* call = "PF_PathEvalSegLengthDeriv1";
+        const char* call = host_call::PF_PathEvalSegLengthDeriv1;
         const MaskModel::Outline* outline = CheckPath(host, pathP, call);
         if (outline == nullptr || !CheckSegment(host, *outline, pathP, which_segL, call)) {
           return PF_Err_BAD_CALLBACK_PARAM;
@@ -355,14 +350,14 @@ PF_Err PathEvalSegLengthDeriv1(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP,
 PF_Err PathCleanupSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_long which_segL,
                             PF_PathSegPrepPtr* lengthPrepP) {
   return ServeEffectGiveBackCall(
-      "PF_PathCleanupSegLength", effect_ref,
+      host_call::PF_PathCleanupSegLength, effect_ref,
       [&] {
         return nlohmann::json{{"path", Host::Current()->masks.Name(pathP)},
                               {"segment", which_segL},
                               {"preparation", PrepName(lengthPrepP)}};
       },
       [&](Host& host) -> PF_Err {
-        const char* call = "PF_PathCleanupSegLength";
+        const char* call = host_call::PF_PathCleanupSegLength;
         const MaskModel::Outline* outline = CheckPath(host, pathP, call);
         if (outline == nullptr || !CheckSegment(host, *outline, pathP, which_segL, call)) {
           return PF_Err_BAD_CALLBACK_PARAM;
@@ -371,7 +366,7 @@ PF_Err PathCleanupSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
             CheckPreparation(host, lengthPrepP, pathP, which_segL, false, call);
         if (!prep.ok) return PF_Err_BAD_CALLBACK_PARAM;
         host.masks.CleanUp(*lengthPrepP);
-        host.ledger.Give(PREPARATION_KIND, "PF_PathCleanupSegLength of a preparation not out");
+        host.ledger.Give(ledger_kind::PREPARATION, "PF_PathCleanupSegLength of a preparation not out");
         return PF_Err_NONE;
       });
 }

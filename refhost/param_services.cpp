@@ -3,13 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "refhost/host_calls.h"
 #include "serve.h"
 
 namespace refhost {
 
 namespace {
-
-constexpr const char* PARAM_KIND = "param";
 
 nlohmann::json DefJson(const PF_ParamDef* def) {
   if (def == nullptr) return nullptr;
@@ -25,11 +24,11 @@ nlohmann::json DefJson(const PF_ParamDef* def) {
 
 PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) {
   return ServeEffectCall(
-      "add_param", effect_ref,
+      host_call::add_param, effect_ref,
       [&] { return nlohmann::json{{"index", index}, {"def", DefJson(def)}}; },
       [&](Host& host) -> PF_Err {
         // The host takes parameters only while the effect describes them.
-        if (std::strcmp(host.CommandName(), "PF_Cmd_PARAMS_SETUP") != 0) {
+        if (host.RunningCommand() != PF_Cmd_PARAMS_SETUP) {
           host.ledger.Violation(std::string("add_param during ") + host.CommandName());
           return PF_Err_BAD_CALLBACK_PARAM;
         }
@@ -53,7 +52,7 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
 PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex param_index, A_long what_time,
                      A_long time_step, A_u_long time_scale, PF_ParamDef* param) {
   return ServeEffectCall(
-      "checkout_param", effect_ref,
+      host_call::checkout_param, effect_ref,
       [&] {
         return nlohmann::json{{"index", param_index},
                               {"time", what_time},
@@ -75,14 +74,14 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex param_index, A_long wh
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         host.params.NoteCheckout(param);
-        host.ledger.Take(PARAM_KIND);
+        host.ledger.Take(ledger_kind::PARAM);
         return PF_Err_NONE;
       });
 }
 
 PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
   return ServeEffectGiveBackCall(
-      "checkin_param", effect_ref,
+      host_call::checkin_param, effect_ref,
       [&] { return nlohmann::json{{"def", DefJson(param)}}; },
       [&](Host& host) -> PF_Err {
         // The record checked out is the one to check in; anything else was never out.
@@ -90,7 +89,7 @@ PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
           host.ledger.Violation("checkin_param of a parameter never checked out");
           return PF_Err_BAD_CALLBACK_PARAM;
         }
-        host.ledger.Give(PARAM_KIND, "checkin_param with no parameter checked out");
+        host.ledger.Give(ledger_kind::PARAM, "checkin_param with no parameter checked out");
         return PF_Err_NONE;
       });
 }

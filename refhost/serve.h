@@ -4,8 +4,8 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
-#include <utility>
 
 #include "host.h"
 
@@ -36,31 +36,73 @@ template <class ArgsFn, class ResultFn>
   host.trace.Record({call, args(), result(), injected});
 }
 
-// Runs body(Host&) -> PF_Err. `args()` gives the call's arguments as JSON; it is
-// evaluated after the body, so outputs can be included, and only while tracing.
-template <class ArgsFn, class Body>
-PF_Err ServeCall(const char* call, ArgsFn&& args, Body&& body) {
+namespace serve_detail {
+
+// Whether an injected fault stands in for the call's work, or only for its
+// result (a give-back call does its work either way).
+enum class FaultTakes { WORK, RESULT };
+
+// The one course of every callback: find the host, count the call against the
+// fault plan, do the work unless the fault stands in for it, then record the call
+// while tracing. `no_host` answers a call made outside any command, `host_failed`
+// one whose work threw, `faulted(code)` one the plan fails; `result_json(host,
+// result)` gives what the trace shows as the result. Everything is inlined into
+// each callback, so a call costs what its own checks and work cost.
+template <FaultTakes takes, class T, class Faulted, class ArgsFn, class Body, class ResultJson>
+T Serve(const char* call, T no_host, T host_failed, Faulted&& faulted, ArgsFn& args, Body& body,
+        ResultJson&& result_json) {
   const ServingScope serving;
   Host* host = Host::Current();
-  if (host == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  PF_Err result = PF_Err_NONE;
-  bool injected = false;
-  if (auto fault = host->faults.OnCall(call)) {
-    result = *fault;
-    injected = true;
-  } else {
+  if (host == nullptr) return no_host;
+  const std::optional<PF_Err> fault = host->faults.OnCall(call);
+  T result = no_host;
+  if (!fault || takes == FaultTakes::RESULT) {
     try {
       result = body(*host);
     } catch (const std::exception& e) {
       host->ledger.Violation(std::string(call) + ": host failed: " + e.what());
-      result = PF_Err_INTERNAL_STRUCT_DAMAGED;
+      result = host_failed;
     }
   }
+  if (fault) result = faulted(*fault);
   if (host->trace.Enabled()) {
-    auto result_json = [&] { return nlohmann::json(result); };
-    RecordCall(*host, call, args, result_json, injected);
+    // The host by value: a reference to the pointer would keep it in memory on the
+    // path every untraced call takes.
+    auto result_value = [host, &result, &result_json] { return nlohmann::json(result_json(*host, result)); };
+    RecordCall(*host, call, args, result_value, fault.has_value());
   }
   return result;
+}
+
+// The error-code calls answer a fault with its code, and trace the code.
+struct FaultCode {
+  PF_Err operator()(PF_Err code) const { return code; }
+};
+struct ErrorJson {
+  nlohmann::json operator()(Host&, PF_Err err) const { return err; }
+};
+
+// The body behind a check of the effect reference: an unknown one is a violation.
+template <class Body>
+auto ForEffect(const char* call, PF_ProgPtr effect_ref, Body& body) {
+  return [call, effect_ref, &body](Host& host) -> PF_Err {
+    if (!host.IsEffectRef(effect_ref)) {
+      host.ledger.Violation(std::string(call) + ": unknown effect_ref");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    return body(host);
+  };
+}
+
+}  // namespace serve_detail
+
+// Runs body(Host&) -> PF_Err. `args()` gives the call's arguments as JSON; it is
+// evaluated after the body, so outputs can be included, and only while tracing.
+template <class ArgsFn, class Body>
+PF_Err ServeCall(const char* call, ArgsFn&& args, Body&& body) {
+  using namespace serve_detail;
+  return Serve<FaultTakes::WORK>(call, PF_Err{PF_Err_BAD_CALLBACK_PARAM}, PF_Err{PF_Err_INTERNAL_STRUCT_DAMAGED},
+                                 FaultCode{}, args, body, ErrorJson{});
 }
 
 // For calls that give something back (releases, check-ins, disposals): the thing
@@ -68,74 +110,31 @@ PF_Err ServeCall(const char* call, ArgsFn&& args, Body&& body) {
 // about a failed give-back but report it; only the result carries the fault.
 template <class ArgsFn, class Body>
 PF_Err ServeGiveBackCall(const char* call, ArgsFn&& args, Body&& body) {
-  const ServingScope serving;
-  Host* host = Host::Current();
-  if (host == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-  const auto fault = host->faults.OnCall(call);
-  PF_Err result = PF_Err_NONE;
-  try {
-    result = body(*host);
-  } catch (const std::exception& e) {
-    host->ledger.Violation(std::string(call) + ": host failed: " + e.what());
-    result = PF_Err_INTERNAL_STRUCT_DAMAGED;
-  }
-  if (fault) result = *fault;
-  if (host->trace.Enabled()) {
-    auto result_json = [&] { return nlohmann::json(result); };
-    RecordCall(*host, call, args, result_json, fault.has_value());
-  }
-  return result;
+  using namespace serve_detail;
+  return Serve<FaultTakes::RESULT>(call, PF_Err{PF_Err_BAD_CALLBACK_PARAM},
+                                   PF_Err{PF_Err_INTERNAL_STRUCT_DAMAGED}, FaultCode{}, args, body, ErrorJson{});
 }
 
 // The same with the effect reference checked first: an unknown one is a violation.
 template <class ArgsFn, class Body>
 PF_Err ServeEffectCall(const char* call, PF_ProgPtr effect_ref, ArgsFn&& args, Body&& body) {
-  return ServeCall(call, std::forward<ArgsFn>(args), [&](Host& host) -> PF_Err {
-    if (!host.IsEffectRef(effect_ref)) {
-      host.ledger.Violation(std::string(call) + ": unknown effect_ref");
-      return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    return body(host);
-  });
+  return ServeCall(call, args, serve_detail::ForEffect(call, effect_ref, body));
 }
 
 // A give-back call that names the effect: the reference is checked first.
 template <class ArgsFn, class Body>
 PF_Err ServeEffectGiveBackCall(const char* call, PF_ProgPtr effect_ref, ArgsFn&& args, Body&& body) {
-  return ServeGiveBackCall(call, std::forward<ArgsFn>(args), [&](Host& host) -> PF_Err {
-    if (!host.IsEffectRef(effect_ref)) {
-      host.ledger.Violation(std::string(call) + ": unknown effect_ref");
-      return PF_Err_BAD_CALLBACK_PARAM;
-    }
-    return body(host);
-  });
+  return ServeGiveBackCall(call, args, serve_detail::ForEffect(call, effect_ref, body));
 }
 
 // For calls that give back a value instead of an error code (handles, blocks,
-// numbers). An injected fault makes them give `on_fault` (null for pointers).
+// numbers). An injected fault makes them give `on_fault` (null for pointers), as
+// does a failure of the host itself.
 template <class T, class ArgsFn, class Body, class ResultJson>
 T ServeValueCall(const char* call, T on_fault, ArgsFn&& args, Body&& body,
                  ResultJson&& result_json) {
-  const ServingScope serving;
-  Host* host = Host::Current();
-  if (host == nullptr) return on_fault;
-  T result = on_fault;
-  bool injected = false;
-  if (host->faults.OnCall(call)) {
-    injected = true;
-  } else {
-    try {
-      result = body(*host);
-    } catch (const std::exception& e) {
-      host->ledger.Violation(std::string(call) + ": host failed: " + e.what());
-      result = on_fault;
-    }
-  }
-  if (host->trace.Enabled()) {
-    auto result_value = [&] { return nlohmann::json(result_json(*host, result)); };
-    RecordCall(*host, call, args, result_value, injected);
-  }
-  return result;
+  return serve_detail::Serve<serve_detail::FaultTakes::WORK>(
+      call, on_fault, on_fault, [on_fault](PF_Err) { return on_fault; }, args, body, result_json);
 }
 
 // Whether `id` is the plug-in id given at registration; a violation otherwise.

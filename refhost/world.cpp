@@ -32,6 +32,44 @@ World::World(A_long width, A_long height, PF_PixelFormat format, A_long row_padd
   def_.pix_aspect_ratio = {1, 1};
 }
 
+bool World::Holds(const PF_Rect& rect) const {
+  return rect.left >= 0 && rect.top >= 0 && rect.left <= rect.right && rect.top <= rect.bottom &&
+         rect.right <= Width() && rect.bottom <= Height();
+}
+
+void World::CopyFrom(const World& from, const PF_Rect& from_rect, const PF_Rect& to_rect) {
+  if (from.format_ != format_) throw std::invalid_argument("copy between worlds of different formats");
+  if (!from.Holds(from_rect) || !Holds(to_rect)) throw std::invalid_argument("copy of a rectangle outside its world");
+  const A_long width = std::min(from_rect.right - from_rect.left, to_rect.right - to_rect.left);
+  const A_long height = std::min(from_rect.bottom - from_rect.top, to_rect.bottom - to_rect.top);
+  const std::size_t bytes = PixelBytes();
+  for (A_long y = 0; y < height; ++y) {
+    std::memcpy(Row(to_rect.top + y) + to_rect.left * bytes, from.Row(from_rect.top + y) + from_rect.left * bytes,
+                static_cast<std::size_t>(width) * bytes);
+  }
+}
+
+namespace {
+
+template <class Pixel>
+void FillRows(World& world, const PF_Rect& r, Pixel value) {
+  for (A_long y = r.top; y < r.bottom; ++y) {
+    Pixel* row = reinterpret_cast<Pixel*>(world.Row(y));
+    std::fill(row + r.left, row + r.right, value);
+  }
+}
+
+}  // namespace
+
+void World::Fill(const PF_Rect& rect, const PF_Pixel& color) {
+  if (!Holds(rect)) throw std::invalid_argument("fill of a rectangle outside its world");
+  switch (format_) {
+    case PF_PixelFormat_ARGB32: FillRows(*this, rect, color); break;
+    case PF_PixelFormat_ARGB64: FillRows(*this, rect, HostPixel8To16(color)); break;
+    default: FillRows(*this, rect, HostPixel8ToFloat(color)); break;
+  }
+}
+
 PF_PixelFloat World::ReadFloat(A_long x, A_long y) const {
   switch (format_) {
     case PF_PixelFormat_ARGB32: {

@@ -40,6 +40,19 @@ class World {
     return reinterpret_cast<const Pixel*>(Row(y))[x];
   }
 
+  // The whole world as a rectangle, and whether a rectangle lies within it.
+  PF_Rect Bounds() const { return {0, 0, Width(), Height()}; }
+  bool Holds(const PF_Rect& rect) const;
+
+  // Copies the pixels of `from_rect` in `from` to `to_rect` here, from the two
+  // top-left corners over the width and height both rectangles share. Throws
+  // std::invalid_argument for worlds of different formats or a rectangle that
+  // does not lie within its world.
+  void CopyFrom(const World& from, const PF_Rect& from_rect, const PF_Rect& to_rect);
+  // Every pixel of `rect` becomes `color`, converted to the world's depth as the
+  // host converts it. Throws std::invalid_argument for a rectangle not within.
+  void Fill(const PF_Rect& rect, const PF_Pixel& color);
+
   // The pixel at (x, y) as floats in 0..1, alpha, red, green, blue, at any depth.
   PF_PixelFloat ReadFloat(A_long x, A_long y) const;
   void WriteFloat(A_long x, A_long y, const PF_PixelFloat& pixel);

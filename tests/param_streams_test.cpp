@@ -126,7 +126,7 @@ TEST_F(ParamStreamsTest, CheckoutInterpolatesSlidersAnglesAndPointAndHoldsTheRes
     ASSERT_EQ(Run([&](PF_InData* in, PF_OutData*, PF_ParamDef*[]) {
                 PF_Err err = in->inter.checkout_param(in->effect_ref, q.index, q.time, 1, q.scale, &def);
                 if (err == PF_Err_NONE) {
-                  EXPECT_EQ(host_.ledger.Outstanding("param"), 1);
+                  EXPECT_EQ(host_.ledger.Outstanding(refhost::ledger_kind::PARAM), 1);
                   in->inter.checkin_param(in->effect_ref, &def);
                 }
                 return err;

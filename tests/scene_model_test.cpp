@@ -72,20 +72,20 @@ TEST(SceneModel, ReadsEveryFeature) {
   EXPECT_TRUE(shape.keyframed);
   EXPECT_EQ(shape.shapes[0].time, -20);
 
-  ASSERT_NE(scene.FindSetting(ParamId::PATH), nullptr);
-  EXPECT_EQ(scene.FindSetting(ParamId::PATH)->value.number, 4000000000.0);
-  const ParamSetting* angle = scene.FindSetting(ParamId::OFFSET_ANGLE);
+  ASSERT_NE(scene.FindSetting(PARAM_PATH), nullptr);
+  EXPECT_EQ(scene.FindSetting(PARAM_PATH)->value.number, 4000000000.0);
+  const ParamSetting* angle = scene.FindSetting(PARAM_OFFSET_ANGLE);
   ASSERT_TRUE(angle && angle->keyframed);
   EXPECT_EQ(angle->keyframes[1].time, 1180);
   EXPECT_EQ(angle->keyframes[1].value.number, 720.5);
-  EXPECT_EQ(scene.FindSetting(ParamId::POINT)->value.x, 12.5);
-  EXPECT_EQ(scene.FindSetting(ParamId::BAKE)->value.number, 2);
-  EXPECT_EQ(scene.FindSetting(ParamId::GUIDE)->value.number, 0);
-  PF_Pixel color = scene.FindSetting(ParamId::GUIDE_COLOR)->value.color;
+  EXPECT_EQ(scene.FindSetting(PARAM_POINT)->value.x, 12.5);
+  EXPECT_EQ(scene.FindSetting(PARAM_BAKE)->value.number, 2);
+  EXPECT_EQ(scene.FindSetting(PARAM_GUIDE)->value.number, 0);
+  PF_Pixel color = scene.FindSetting(PARAM_GUIDE_COLOR)->value.color;
   EXPECT_EQ(color.alpha, 0x40);
   EXPECT_EQ(color.red, 0x10);
   EXPECT_EQ(color.blue, 0x30);
-  EXPECT_EQ(scene.FindSetting(ParamId::OFFSET_PERCENT), nullptr);  // left to the effect's default
+  EXPECT_EQ(scene.FindSetting(PARAM_OFFSET_PERCENT), nullptr);  // left to the effect's default
 
   ASSERT_EQ(scene.steps.size(), 7u);
   const auto& render = std::get<RenderStep>(scene.steps[0].action);
@@ -105,6 +105,21 @@ TEST(SceneModel, ReadsEveryFeature) {
   EXPECT_EQ(std::get<SuiteUnavailableStep>(scene.steps[3].action).version, 1);
   EXPECT_EQ(scene.steps[4].expect_error, 516);
   EXPECT_EQ(std::get<BakeStep>(scene.steps[6].action).depth, Depth::BITS_16);  // the layer's depth
+}
+
+TEST(SceneModel, EachKindOfStepIsDescribedAsAPersonWouldSayIt) {
+  Scene scene = ParseScene(SCENE, "all.json", ".");
+  std::vector<std::string> lines;
+  for (const Step& step : scene.steps) lines.push_back(DescribeStep(scene, step));
+  const std::vector<std::string> expected = {
+      "render 6 frames, 0 to 1000 every 10 (0 s to 1.67 s), float, downsampled 1/2 by 1/4, with a contact sheet",
+      "set path to none at 40 (0.0667 s)",
+      "fault: call 2 of PF_CheckoutPath from here on fails with 516",
+      "fault: suite \"PF Path Data Suite\" version 1 is unavailable",
+      "bake: Bake Keyframes set to Execute, then the frame at 20 rendered, 16-bit, expecting error 516",
+      "faults cleared",
+      "bake: Bake Keyframes set to Execute, then the frame at 0 rendered, 16-bit"};
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(SceneModel, PlanNamesEveryOutputAndSkipsStepsExpectedToFail) {

@@ -1,7 +1,9 @@
 #include "plan.h"
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
+#include <variant>
 
 #include "refhost/output/keyframes_io.h"
 
@@ -80,35 +82,51 @@ std::vector<PlannedFile> PlanOutputs(const Scene& scene) {
   return files;
 }
 
-std::string DescribeStep(const Scene& scene, const Step& step) {
-  const TimeBase& tb = scene.time;
-  std::ostringstream out;
-  if (const auto* render = std::get_if<RenderStep>(&step.action)) {
-    std::vector<A_long> times = render->Times(tb.step);
-    if (times.size() == 1 && render->end == render->time + 1) {
-      out << "render the frame at " << render->time << " (" << Seconds(tb, render->time) << ")";
-    } else {
-      out << "render " << times.size() << " frame" << (times.size() == 1 ? "" : "s") << ", " << times.front()
-          << " to " << times.back();
-      if (render->every > 1) out << " every " << render->every;
-      out << " (" << Seconds(tb, times.front()) << " to " << Seconds(tb, times.back()) << ")";
-    }
-    out << ", " << output::DepthName(render->depth) << Downsample(render->downsample_x, render->downsample_y);
-    if (render->sheet) out << ", with a contact sheet";
-  } else if (const auto* set = std::get_if<SetStep>(&step.action)) {
-    const ParamInfo& info = InfoOf(set->id);
-    out << "set " << info.key << " to " << ValueText(info, set->value) << " at " << set->time << " ("
-        << Seconds(tb, set->time) << ")";
-  } else if (const auto* bake = std::get_if<BakeStep>(&step.action)) {
-    out << "bake: Bake Keyframes set to Execute, then the frame at " << bake->time << " rendered, "
-        << output::DepthName(bake->depth) << Downsample(bake->downsample_x, bake->downsample_y);
-  } else if (const auto* fail = std::get_if<FailCallStep>(&step.action)) {
-    out << "fault: call " << fail->nth << " of " << fail->call << " from here on fails with " << fail->code;
-  } else if (const auto* suite = std::get_if<SuiteUnavailableStep>(&step.action)) {
-    out << "fault: suite \"" << suite->suite << "\" version " << suite->version << " is unavailable";
+namespace {
+
+// One overload per step: a step without one does not compile.
+
+void Describe(std::ostream& out, const TimeBase& tb, const RenderStep& render) {
+  std::vector<A_long> times = render.Times(tb.step);
+  if (times.size() == 1 && render.end == render.time + 1) {
+    out << "render the frame at " << render.time << " (" << Seconds(tb, render.time) << ")";
   } else {
-    out << "faults cleared";
+    out << "render " << times.size() << " frame" << (times.size() == 1 ? "" : "s") << ", " << times.front()
+        << " to " << times.back();
+    if (render.every > 1) out << " every " << render.every;
+    out << " (" << Seconds(tb, times.front()) << " to " << Seconds(tb, times.back()) << ")";
   }
+  out << ", " << output::DepthName(render.depth) << Downsample(render.downsample_x, render.downsample_y);
+  if (render.sheet) out << ", with a contact sheet";
+}
+
+void Describe(std::ostream& out, const TimeBase& tb, const SetStep& set) {
+  const ParamInfo& info = InfoOf(set.index);
+  out << "set " << info.key << " to " << ValueText(info, set.value) << " at " << set.time << " ("
+      << Seconds(tb, set.time) << ")";
+}
+
+void Describe(std::ostream& out, const TimeBase&, const BakeStep& bake) {
+  out << "bake: " << InfoOf(PARAM_BAKE).name << " set to " << BakeItemName(BAKE_ITEM_EXECUTE)
+      << ", then the frame at " << bake.time << " rendered, " << output::DepthName(bake.depth)
+      << Downsample(bake.downsample_x, bake.downsample_y);
+}
+
+void Describe(std::ostream& out, const TimeBase&, const FailCallStep& fail) {
+  out << "fault: call " << fail.nth << " of " << fail.call << " from here on fails with " << fail.code;
+}
+
+void Describe(std::ostream& out, const TimeBase&, const SuiteUnavailableStep& suite) {
+  out << "fault: suite \"" << suite.suite << "\" version " << suite.version << " is unavailable";
+}
+
+void Describe(std::ostream& out, const TimeBase&, const ClearFaultsStep&) { out << "faults cleared"; }
+
+}  // namespace
+
+std::string DescribeStep(const Scene& scene, const Step& step) {
+  std::ostringstream out;
+  std::visit([&](const auto& action) { Describe(out, scene.time, action); }, step.action);
   out << ExpectText(step);
   return out.str();
 }
@@ -139,7 +157,7 @@ std::string DescribeScene(const Scene& scene) {
     out << "\n";
   }
   for (const ParamSetting& setting : scene.params) {
-    const ParamInfo& info = InfoOf(setting.id);
+    const ParamInfo& info = InfoOf(setting.index);
     out << info.key << ": ";
     if (setting.keyframed) {
       out << setting.keyframes.size() << " keyframes, " << ValueText(info, setting.keyframes.front().value) << " at "

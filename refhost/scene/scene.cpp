@@ -1,30 +1,57 @@
 #include "scene.h"
 
+#include <iterator>
+#include <string>
+
 namespace refhost::scene {
 
-const std::vector<ParamInfo>& Params() {
-  static const std::vector<ParamInfo> params = {
-      {ParamId::PATH, "path", "Path", ParamKind::PATH},
-      {ParamId::OFFSET_PERCENT, "offset_percent", "Offset", ParamKind::PERCENT},
-      {ParamId::OFFSET_ANGLE, "offset_angle", "Offset", ParamKind::ANGLE},
-      {ParamId::POINT, "point", "Point", ParamKind::POINT},
-      {ParamId::ANGLE, "angle", "Angle", ParamKind::ANGLE},
-      {ParamId::ON_TRANSPARENT, "on_transparent", "On Transparent", ParamKind::CHECKBOX},
-      {ParamId::BAKE, "bake", "Bake Keyframes", ParamKind::POPUP},
-      {ParamId::GUIDE, "guide", "Guide", ParamKind::CHECKBOX},
-      {ParamId::GUIDE_COLOR, "guide_color", "Guide Color", ParamKind::COLOR},
-  };
-  return params;
+namespace {
+
+constexpr ParamInfo PARAMS[] = {
+    {PARAM_PATH, "path", "Path", ParamKind::PATH},
+    {PARAM_OFFSET_PERCENT, "offset_percent", "Offset", ParamKind::PERCENT},
+    {PARAM_OFFSET_ANGLE, "offset_angle", "Offset", ParamKind::ANGLE},
+    {PARAM_POINT, "point", "Point", ParamKind::POINT},
+    {PARAM_ANGLE, "angle", "Angle", ParamKind::ANGLE},
+    {PARAM_ON_TRANSPARENT, "on_transparent", "On Transparent", ParamKind::CHECKBOX},
+    {PARAM_BAKE, "bake", "Bake Keyframes", ParamKind::POPUP},
+    {PARAM_GUIDE, "guide", "Guide", ParamKind::CHECKBOX},
+    {PARAM_GUIDE_COLOR, "guide_color", "Guide Color", ParamKind::COLOR},
+};
+
+// Every parameter the effect has, each in its place: PARAMS[i] is parameter i + 1.
+constexpr bool InIndexOrder() {
+  for (std::size_t i = 0; i < std::size(PARAMS); ++i) {
+    if (PARAMS[i].index != static_cast<int>(i) + 1) return false;
+  }
+  return std::size(PARAMS) == PARAM_COUNT - 1;
+}
+static_assert(InIndexOrder(), "PARAMS names every parameter of ParamIndex, in its order");
+
+constexpr const char* BAKE_ITEM_NAMES[] = {"----------", "Execute"};
+static_assert(std::size(BAKE_ITEM_NAMES) == BAKE_ITEM_COUNT && BAKE_ITEM_IDLE == 1);
+
+}  // namespace
+
+std::span<const ParamInfo> Params() { return PARAMS; }
+
+const ParamInfo& InfoOf(PF_ParamIndex index) {
+  if (index < 1 || index > static_cast<PF_ParamIndex>(std::size(PARAMS))) {
+    throw std::out_of_range("no parameter " + std::to_string(index));
+  }
+  return PARAMS[index - 1];
 }
 
-const ParamInfo& InfoOf(ParamId id) { return Params().at(static_cast<std::size_t>(id) - 1); }
-
 const ParamInfo* FindParam(std::string_view key) {
-  for (const ParamInfo& p : Params()) {
+  for (const ParamInfo& p : PARAMS) {
     if (key == p.key) return &p;
   }
   return nullptr;
 }
+
+std::span<const char* const> BakeItemNames() { return BAKE_ITEM_NAMES; }
+
+const char* BakeItemName(BakeItem item) { return BAKE_ITEM_NAMES[item - BAKE_ITEM_IDLE]; }
 
 std::vector<A_long> RenderStep::Times(A_long step) const {
   std::vector<A_long> times;
@@ -42,9 +69,9 @@ const Mask* Scene::FindMask(PF_PathID id) const {
   return nullptr;
 }
 
-const ParamSetting* Scene::FindSetting(ParamId id) const {
+const ParamSetting* Scene::FindSetting(ParamIndex index) const {
   for (const ParamSetting& setting : params) {
-    if (setting.id == id) return &setting;
+    if (setting.index == index) return &setting;
   }
   return nullptr;
 }

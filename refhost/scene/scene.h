@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "plugin/params/param_index.h"
 #include "refhost/output/image.h"
 #include "refhost/output/records.h"
 
@@ -62,31 +64,23 @@ struct Mask {
   MaskGeometry Geometry(std::size_t shape = 0) const { return {closed, shapes.at(shape).vertices}; }
 };
 
-// The effect's parameters by their index (which is also the host id and the AEGP
-// stream index).
-enum class ParamId : int {
-  PATH = 1,
-  OFFSET_PERCENT = 2,
-  OFFSET_ANGLE = 3,
-  POINT = 4,
-  ANGLE = 5,
-  ON_TRANSPARENT = 6,
-  BAKE = 7,
-  GUIDE = 8,
-  GUIDE_COLOR = 9,
-};
-
+// A parameter of the effect (the effect's ParamIndex) as a scene names it.
 struct ParamInfo {
-  ParamId id;
+  ParamIndex index;
   const char* key;   // the scene's name: "offset_percent"
   const char* name;  // what the user sees: "Offset"
   ParamKind kind;
 };
 
-// The nine parameters in index order.
-const std::vector<ParamInfo>& Params();
-const ParamInfo& InfoOf(ParamId id);
+// Every parameter but the input layer, in index order.
+std::span<const ParamInfo> Params();
+// Throws std::out_of_range for an index that is not one of them.
+const ParamInfo& InfoOf(PF_ParamIndex index);
 const ParamInfo* FindParam(std::string_view key);
+
+// The "Bake Keyframes" popup's items as the user sees them, in BakeItem order.
+std::span<const char* const> BakeItemNames();
+const char* BakeItemName(BakeItem item);
 
 struct Keyframe {
   A_long time = 0;
@@ -96,7 +90,7 @@ struct Keyframe {
 // A parameter the scene sets: a static value, or keyframes at strictly increasing
 // times. Parameters a scene leaves out keep the defaults the effect gives them.
 struct ParamSetting {
-  ParamId id = ParamId::PATH;
+  ParamIndex index = PARAM_PATH;
   bool keyframed = false;
   ParamValue value;
   std::vector<Keyframe> keyframes;
@@ -121,7 +115,7 @@ struct RenderStep {
 // A user's edit: the parameter takes the value at `time` (a keyframe there when
 // the parameter is keyframed, the static value otherwise).
 struct SetStep {
-  ParamId id = ParamId::PATH;
+  ParamIndex index = PARAM_PATH;
   ParamValue value;
   A_long time = 0;
 };
@@ -172,7 +166,7 @@ struct Scene {
   std::vector<Step> steps;
 
   const Mask* FindMask(PF_PathID id) const;
-  const ParamSetting* FindSetting(ParamId id) const;
+  const ParamSetting* FindSetting(ParamIndex index) const;
 };
 
 // What is wrong with a scene: the file, the place in it (a JSON pointer, or line

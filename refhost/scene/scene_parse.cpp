@@ -1,10 +1,13 @@
 // Reading a scene: every key known, every value of the right kind and range, every
 // reference resolved, before anything runs.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
-#include <iterator>
+#include <span>
+#include <variant>
 
 #include "json_reader.h"
 #include "refhost/output/atomic_file.h"
@@ -28,7 +31,18 @@ constexpr double FIXED_MIN = -32768.0;
 constexpr double FIXED_MAX = 2147483647.0 / 65536.0;
 constexpr std::size_t MAX_NAME = 64;
 
-const char* const POPUP_ITEMS[] = {"----------", "Execute"};
+// "a, b, c" (or "a, b or c" with `last` " or "), each name as given or quoted.
+template <class Names, class Show>
+std::string ListOf(const Names& names, Show show, const char* last = ", ") {
+  std::string list;
+  std::size_t i = 0;
+  for (const auto& name : names) {
+    if (i > 0) list += i + 1 == std::size(names) ? last : ", ";
+    list += show(name);
+    ++i;
+  }
+  return list;
+}
 
 class Parser {
  public:
@@ -193,21 +207,18 @@ class Parser {
   }
 
   void ParseParams(const JsonNode& node) {
-    std::vector<const char*> keys;
-    for (const ParamInfo& p : Params()) keys.push_back(p.key);
     if (!node.Value().is_object()) node.Fail("expected an object of parameter values, found " + node.Describe());
     for (const auto& [key, value] : node.Value().items()) {
       if (FindParam(key) == nullptr) {
-        std::string list;
-        for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
-        node.Required(key.c_str()).Fail("unknown parameter " + Quote(key) + " (known: " + list + ")");
+        const std::string known = ListOf(Params(), [](const ParamInfo& p) { return std::string(p.key); });
+        node.Required(key.c_str()).Fail("unknown parameter " + Quote(key) + " (known: " + known + ")");
       }
     }
     for (const ParamInfo& info : Params()) {
       auto p = node.Optional(info.key);
       if (!p) continue;
       ParamSetting setting;
-      setting.id = info.id;
+      setting.index = info.index;
       if (p->Value().is_object()) {
         p->ExpectObject({"keyframes"});
         setting.keyframed = true;
@@ -263,12 +274,16 @@ class Parser {
       case ParamKind::POPUP:
         if (node.Value().is_string()) {
           std::string item = node.String();
-          for (int i = 0; i < 2; ++i) {
-            if (item == POPUP_ITEMS[i]) value.number = i + 1;
+          const std::span<const char* const> items = BakeItemNames();
+          for (std::size_t i = 0; i < items.size(); ++i) {
+            if (item == items[i]) value.number = static_cast<double>(i + 1);
           }
-          if (value.number == 0) node.Fail("unknown item " + Quote(item) + " (items: \"----------\", \"Execute\")");
+          if (value.number == 0) {
+            node.Fail("unknown item " + Quote(item) + " (items: " +
+                      ListOf(items, [](const char* name) { return Quote(name); }) + ")");
+          }
         } else {
-          value.number = static_cast<double>(node.Integer(1, 2));
+          value.number = static_cast<double>(node.Integer(1, static_cast<std::int64_t>(BakeItemNames().size())));
         }
         return value;
       case ParamKind::COLOR:
@@ -278,43 +293,45 @@ class Parser {
     return value;
   }
 
+  // Every kind of step: the key that names it and what reads its body (which may
+  // also set the step's name and expected error). Messages list them in this order.
+  struct StepKind {
+    const char* key;
+    StepAction (Parser::*read)(const JsonNode& body, Step& step);
+  };
+  static std::span<const StepKind> StepKinds() {
+    static constexpr StepKind kinds[] = {
+        {"render", &Parser::ParseRender},
+        {"set", &Parser::ParseSet},
+        {"bake", &Parser::ParseBake},
+        {"fail_call", &Parser::ParseFailCall},
+        {"suite_unavailable", &Parser::ParseSuiteUnavailable},
+        {"clear_faults", &Parser::ParseClearFaults},
+    };
+    static_assert(std::size(kinds) == std::variant_size_v<StepAction>, "one kind for each step of StepAction");
+    return kinds;
+  }
+
   void ParseSteps(const JsonNode& node) {
+    const auto key_of = [](const StepKind& kind) { return std::string(kind.key); };
     std::vector<JsonNode> list = node.Array(1);
     std::map<std::string, std::string> names;  // name -> where
     for (std::size_t i = 0; i < list.size(); ++i) {
       const JsonNode& s = list[i];
       if (!s.Value().is_object() || s.Value().size() != 1) {
-        s.Fail("a step is an object with one key: render, set, bake, fail_call, suite_unavailable or clear_faults");
+        s.Fail("a step is an object with one key: " + ListOf(StepKinds(), key_of, " or "));
       }
-      const std::string kind = s.Value().begin().key();
-      JsonNode body = s.Required(kind.c_str());
+      const std::string key = s.Value().begin().key();
+      JsonNode body = s.Required(key.c_str());
       Step step;
       step.where = s.Pointer();
       char fallback[32];
       std::snprintf(fallback, sizeof fallback, "step%02zu", i + 1);
       step.name = fallback;
-      if (kind == "render") {
-        step.action = ParseRender(body, step);
-      } else if (kind == "set") {
-        step.action = ParseSet(body, step);
-      } else if (kind == "bake") {
-        step.action = ParseBake(body, step);
-      } else if (kind == "fail_call") {
-        step.action = ParseFailCall(body);
-      } else if (kind == "suite_unavailable") {
-        body.ExpectObject({"suite", "version"});
-        SuiteUnavailableStep suite;
-        JsonNode name = body.Required("suite");
-        suite.suite = name.String();
-        if (suite.suite.empty()) name.Fail("the suite name is empty");
-        if (auto v = body.Optional("version")) suite.version = static_cast<A_long>(v->Integer(1, A_LONG_MAX));
-        step.action = suite;
-      } else if (kind == "clear_faults") {
-        body.ExpectObject({});
-        step.action = ClearFaultsStep{};
-      } else {
-        body.Fail("unknown step " + Quote(kind) + " (known: render, set, bake, fail_call, suite_unavailable, clear_faults)");
-      }
+      const std::span<const StepKind> kinds = StepKinds();
+      const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const StepKind& k) { return key == k.key; });
+      if (kind == kinds.end()) body.Fail("unknown step " + Quote(key) + " (known: " + ListOf(kinds, key_of) + ")");
+      step.action = (this->*kind->read)(body, step);
       if (auto [it, fresh] = names.emplace(step.name, step.where); !fresh) {
         body.Fail("the step name " + Quote(step.name) + " is already used by " + it->second +
                   "; output files are named after steps");
@@ -323,7 +340,7 @@ class Parser {
     }
   }
 
-  RenderStep ParseRender(const JsonNode& node, Step& step) {
+  StepAction ParseRender(const JsonNode& node, Step& step) {
     node.ExpectObject({"time", "range", "every", "depth", "downsample", "sheet", "name", "expect_error"});
     RenderStep render;
     render.depth = scene_.layer.depth;
@@ -354,21 +371,21 @@ class Parser {
     return render;
   }
 
-  SetStep ParseSet(const JsonNode& node, Step& step) {
+  StepAction ParseSet(const JsonNode& node, Step& step) {
     node.ExpectObject({"param", "value", "time", "expect_error"});
     SetStep set;
     JsonNode param = node.Required("param");
     std::string key = param.String();
     const ParamInfo* info = FindParam(key);
     if (info == nullptr) param.Fail("unknown parameter " + Quote(key));
-    set.id = info->id;
+    set.index = info->index;
     set.value = ParseValue(*info, node.Required("value"));
     if (auto t = node.Optional("time")) set.time = FrameTime(*t);
     ParseCommon(node, step);
     return set;
   }
 
-  BakeStep ParseBake(const JsonNode& node, Step& step) {
+  StepAction ParseBake(const JsonNode& node, Step& step) {
     node.ExpectObject({"time", "depth", "downsample", "name", "expect_error"});
     BakeStep bake;
     bake.depth = scene_.layer.depth;
@@ -379,7 +396,22 @@ class Parser {
     return bake;
   }
 
-  FailCallStep ParseFailCall(const JsonNode& node) {
+  StepAction ParseSuiteUnavailable(const JsonNode& node, Step&) {
+    node.ExpectObject({"suite", "version"});
+    SuiteUnavailableStep suite;
+    JsonNode name = node.Required("suite");
+    suite.suite = name.String();
+    if (suite.suite.empty()) name.Fail("the suite name is empty");
+    if (auto v = node.Optional("version")) suite.version = static_cast<A_long>(v->Integer(1, A_LONG_MAX));
+    return suite;
+  }
+
+  StepAction ParseClearFaults(const JsonNode& node, Step&) {
+    node.ExpectObject({});
+    return ClearFaultsStep{};
+  }
+
+  StepAction ParseFailCall(const JsonNode& node, Step&) {
     node.ExpectObject({"call", "nth", "code"});
     FailCallStep fail;
     JsonNode call = node.Required("call");

@@ -140,6 +140,14 @@ double PathLength(const std::vector<refhost::PathVertex>& vertices, bool closed)
   return length;
 }
 
+// The record of one parameter's stream among those of every parameter.
+const output::StreamRecord& StreamOf(const std::vector<output::StreamRecord>& streams, PF_ParamIndex index) {
+  for (const output::StreamRecord& record : streams) {
+    if (record.index == index) return record;
+  }
+  throw std::logic_error("no stream record of parameter " + std::to_string(index));
+}
+
 std::string ShownMessage(const PF_OutData& out_data) {
   if ((out_data.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) == 0) return "";
   return std::string(out_data.return_msg, strnlen(out_data.return_msg, sizeof out_data.return_msg));
@@ -198,8 +206,8 @@ class SceneRun {
     for (const std::string& warning : host_.Warnings()) out_ << "  host: warning: " << warning << "\n";
     Command("PF_Cmd_PARAMS_SETUP", host_.ParamsSetup());
     for (const scene::ParamSetting& setting : scene_.params) {
-      const scene::ParamInfo& info = scene::InfoOf(setting.id);
-      const auto index = static_cast<PF_ParamIndex>(setting.id);
+      const scene::ParamInfo& info = scene::InfoOf(setting.index);
+      const PF_ParamIndex index = setting.index;
       bool accepted;
       if (setting.keyframed) {
         std::vector<refhost::ParamKeyframe> keyframes;
@@ -333,7 +341,7 @@ class SceneRun {
     });
     if (refused) {
       throw RunFailure(At(step.where) + "the host refused the value for \"" +
-                       scene::InfoOf(static_cast<scene::ParamId>(index)).name + "\"");
+                       scene::InfoOf(index).name + "\"");
     }
     CheckHost(Place(step.where));
     return err;
@@ -379,8 +387,7 @@ class SceneRun {
 
   std::string Run(const Step& step, const scene::SetStep& set) {
     host_.Time().current_time = set.time;
-    const PF_Err err =
-        EditAsUser(step, static_cast<PF_ParamIndex>(set.id), StreamValue(scene::InfoOf(set.id).kind, set.value), set.time);
+    const PF_Err err = EditAsUser(step, set.index, StreamValue(scene::InfoOf(set.index).kind, set.value), set.time);
     if (!Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", err, ShownMessage(host_.OutData()))) return AsExpected();
     ExpectedButSucceeded(step);
     return "done";
@@ -421,7 +428,7 @@ class SceneRun {
       const std::vector<refhost::PathVertex> shape = host_.masks.ShapeAt(summary.path, bake.time, scene_.time.scale);
       summary.path_length = PathLength(shape, summary.closed);
       geometry = GeometryOf(summary.closed, shape);
-      samples = output::BakeSamplesFromStreams(streams[PARAM_POINT - 1], streams[PARAM_ANGLE - 1]);
+      samples = output::BakeSamplesFromStreams(StreamOf(streams, PARAM_POINT), StreamOf(streams, PARAM_ANGLE));
     }
     summary.keyframes = samples.size();
 
@@ -506,7 +513,7 @@ class SceneRun {
   std::vector<output::StreamRecord> StreamRecords() const {
     std::vector<output::StreamRecord> records;
     for (const scene::ParamInfo& info : scene::Params()) {
-      const auto index = static_cast<PF_ParamIndex>(info.id);
+      const PF_ParamIndex index = info.index;
       output::StreamRecord record;
       record.index = index;
       record.key = info.key;
@@ -542,7 +549,8 @@ void WriteTrace(const std::filesystem::path& file, const refhost::Host& host) {
 
 std::string BakeSummaryText(const BakeSummary& bake) {
   if (bake.path == 0) {
-    return "nothing baked: no path chosen (\"Bake Keyframes\" stays on Execute), " + DurationText(bake.seconds);
+    return std::string("nothing baked: no path chosen (\"") + scene::InfoOf(PARAM_BAKE).name + "\" stays on " +
+           scene::BakeItemName(BAKE_ITEM_EXECUTE) + "), " + DurationText(bake.seconds);
   }
   char length[32];
   std::snprintf(length, sizeof length, "%.1f", bake.path_length);
