@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "refhost/serve.h"
+#include "refhost/services/serve.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -17,8 +17,8 @@
 #include "params/param_index.h"
 #include "plugin/host/handlers.h"
 #include "plugin/host/suite_cache.h"
-#include "refhost/frame.h"
-#include "refhost/host.h"
+#include "refhost/machinery/frame.h"
+#include "refhost/machinery/host.h"
 
 extern "C" PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                  PF_ParamDef* params[], PF_LayerDef* output, void* extra);

@@ -25,7 +25,7 @@ CLOCK_STEPS = [1, 2, 100, 1001, 0, -1, -100, -2**31, 2**31 - 1, 1 << 28, "raw"]
 CLOCK_TOTALS = [0, 1, 10, 100, 1000, -1, -2**31, 2**31 - 1, "raw"]
 FORMATS = ["8", "16", "32"]
 # The host's calls, from the list the decoder draws them from.
-HOST_CALLS = json.loads((pathlib.Path(__file__).resolve().parent.parent / "refhost" / "host_calls.json")
+HOST_CALLS = json.loads((pathlib.Path(__file__).resolve().parent.parent / "refhost" / "services" / "host_calls.json")
                         .read_text())["calls"]
 FAULT_CODES = [4, 512, 516, -1, 1, 0x7E57, -2**31, 2**31 - 1]
 SUITES = 13

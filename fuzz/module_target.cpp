@@ -30,8 +30,8 @@
 
 #include "fuzz_input.h"
 #include "params/param_index.h"
-#include "refhost/frame.h"
-#include "refhost/host.h"
+#include "refhost/machinery/frame.h"
+#include "refhost/machinery/host.h"
 #include "refhost/host_calls.h"
 
 extern "C" PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "plugin/params/param_index.h"
-#include "refhost/host.h"
-#include "refhost/module.h"
+#include "refhost/machinery/host.h"
+#include "refhost/machinery/module.h"
 #include "refhost/scene/plan.h"
 #include "refhost/scene/scene.h"
 #include "report.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "refhost/host.h"
+#include "refhost/machinery/host.h"
 #include "refhost/scene/scene.h"
 
 namespace thimbleroute_cli {
