@@ -31,7 +31,8 @@ std::unique_ptr<refhost::Host> BakeInstance(int segments, A_long seconds) {
 // for the caches, would look slower per step for that alone.
 void EvictCaches() {
   static std::vector<unsigned char> other(64u << 20);
-  for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<unsigned char>(other[i] + 1);
+  for (std::size_t i = 0; i < other.size(); i += 64)
+    other[i] = static_cast<unsigned char>(other[i] + 1);
   benchmark::ClobberMemory();
 }
 
@@ -59,7 +60,8 @@ struct Baker {
   void Bake() {
     const std::int64_t allocations = bench::ModuleAllocations();
     const int prepared = host->faults.Seen("PF_PathPrepareSegLength");
-    ok &= refhost::RenderFrameInto(*host, {0, PF_PixelFormat_ARGB32}, *input, output).Result() == PF_Err_NONE;
+    ok &= refhost::RenderFrameInto(*host, {0, PF_PixelFormat_ARGB32}, *input, output).Result() ==
+          PF_Err_NONE;
     module_allocations += bench::ModuleAllocations() - allocations;
     segments_passed += host->faults.Seen("PF_PathPrepareSegLength") - prepared;
     steps += host->Time().total_time;
@@ -67,7 +69,8 @@ struct Baker {
   // A keyframe for every step, on Point as on Angle.
   bool Baked() const {
     const auto expected = static_cast<std::size_t>(host->Time().total_time);
-    return host->params.Keyframes(PARAM_POINT).size() == expected && host->params.Keyframes(PARAM_ANGLE).size() == expected;
+    return host->params.Keyframes(PARAM_POINT).size() == expected &&
+           host->params.Keyframes(PARAM_ANGLE).size() == expected;
   }
 };
 
@@ -77,7 +80,8 @@ void BM_Bake(benchmark::State& state) {
   Baker short_layer(segments, SHORT_SECONDS);
   constexpr int SHORT_BAKES = LONG_SECONDS / SHORT_SECONDS;
   bench::Samples long_time, short_time;
-  std::vector<double> long_per_short;  // in each iteration, the long bake over the short ones' median
+  std::vector<double>
+      long_per_short;  // in each iteration, the long bake over the short ones' median
   for (auto _ : state) {
     long_layer.Prepare();
     long_time.Time([&] { long_layer.Bake(); }, LONG_SECONDS * FPS);
@@ -94,8 +98,9 @@ void BM_Bake(benchmark::State& state) {
   }
   const double long_step = long_time.Median();
   const double short_step = short_time.Median();
-  const double passed_per_step = static_cast<double>(long_layer.segments_passed + short_layer.segments_passed) /
-                                 static_cast<double>(long_layer.steps + short_layer.steps);
+  const double passed_per_step =
+      static_cast<double>(long_layer.segments_passed + short_layer.segments_passed) /
+      static_cast<double>(long_layer.steps + short_layer.steps);
   state.counters["per_step_10s_us"] = short_step * 1e6;
   state.counters["per_step_10min_us"] = long_step * 1e6;
   state.counters["per_step_10min_per_10s"] = bench::Samples::MedianOf(long_per_short);
@@ -105,6 +110,12 @@ void BM_Bake(benchmark::State& state) {
 }
 
 // Three turns each: the median of three long bakes is not one bake's bad luck.
-BENCHMARK(BM_Bake)->ArgName("segments")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_Bake)
+    ->ArgName("segments")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3);
 
 }  // namespace

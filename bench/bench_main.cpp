@@ -42,7 +42,9 @@ void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
-std::int64_t bench::ModuleAllocations() { return module_allocations.load(std::memory_order_relaxed); }
+std::int64_t bench::ModuleAllocations() {
+  return module_allocations.load(std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -60,7 +62,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       // A median of repetitions stands for the runs it sums up.
       if (!median && medians_.count(name) != 0) continue;
       if (median) medians_.insert(name);
-      for (const auto& [counter, value] : run.counters) counters[name + "/" + counter] = value.value;
+      for (const auto& [counter, value] : run.counters)
+        counters[name + "/" + counter] = value.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -78,8 +81,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 enum class Goal { AT_MOST, WITHIN, NONE };
 
 // WITHIN: between 1 / limit and limit.
-void Row(const std::string& what, std::optional<double> value, const char* unit, Goal goal, double limit,
-         const char* goal_text) {
+void Row(const std::string& what, std::optional<double> value, const char* unit, Goal goal,
+         double limit, const char* goal_text) {
   if (!value) return;
   const char* status = "";
   if (goal == Goal::AT_MOST) status = *value <= limit ? "met" : "MISSED";
@@ -94,7 +97,8 @@ void PrintFigures(const CollectingReporter& r) {
   std::printf("  %-52s %13s  %-34s %s\n", "figure", "value", "goal", "status");
   for (int s = 0; s < 2; ++s) {
     for (int d = 0; d < 3; ++d) {
-      const std::string base = "BM_Frame/size:" + std::to_string(s) + "/depth:" + std::to_string(d) + "/";
+      const std::string base =
+          "BM_Frame/size:" + std::to_string(s) + "/depth:" + std::to_string(d) + "/";
       const std::string label = std::string(sizes[s]) + " " + depths[d];
       Row("frame effect / copy-only, " + label, r.Counter(base + "effect_per_copy_only"), "x",
           Goal::AT_MOST, 1.05, "<= 1.05");
@@ -104,22 +108,24 @@ void PrintFigures(const CollectingReporter& r) {
   }
   for (int d = 0; d < 3; ++d) {
     const std::string base = "BM_HostCopyFill/depth:" + std::to_string(d) + "/";
-    Row(std::string("host copy / memcpy, 1920x1080 ") + depths[d], r.Counter(base + "copy_per_memcpy"),
-        "x", Goal::AT_MOST, 1.5, "<= 1.5");
-    Row(std::string("host fill / memset, 1920x1080 ") + depths[d], r.Counter(base + "fill_per_memset"),
-        "x", Goal::NONE, 0, "(for reference)");
+    Row(std::string("host copy / memcpy, 1920x1080 ") + depths[d],
+        r.Counter(base + "copy_per_memcpy"), "x", Goal::AT_MOST, 1.5, "<= 1.5");
+    Row(std::string("host fill / memset, 1920x1080 ") + depths[d],
+        r.Counter(base + "fill_per_memset"), "x", Goal::NONE, 0, "(for reference)");
   }
-  Row("host segment preparation + clean-up, frequency 100", r.Counter("BM_SegmentPreparation/again:0/prep_us"),
-      "us", Goal::AT_MOST, 1.0, "< 1 us");
-  Row("  the same segment again in the check-out", r.Counter("BM_SegmentPreparation/again:1/prep_us"), "us",
-      Goal::AT_MOST, 1.0, "< 1 us");
+  Row("host segment preparation + clean-up, frequency 100",
+      r.Counter("BM_SegmentPreparation/again:0/prep_us"), "us", Goal::AT_MOST, 1.0, "< 1 us");
+  Row("  the same segment again in the check-out",
+      r.Counter("BM_SegmentPreparation/again:1/prep_us"), "us", Goal::AT_MOST, 1.0, "< 1 us");
   const char* paths[] = {"1", "8", "64", "512"};
   const char* fractions[] = {"0.1", "0.5", "0.9"};
   for (int s = 0; s < 4; ++s) {
     for (int f = 0; f < 3; ++f) {
-      const std::string base = "BM_Locate/segments:" + std::to_string(s) + "/fraction:" + std::to_string(f) + "/";
+      const std::string base =
+          "BM_Locate/segments:" + std::to_string(s) + "/fraction:" + std::to_string(f) + "/";
       Row(std::string("locate / host floor, ") + paths[s] + " segments at " + fractions[f],
-          r.Counter(base + "locate_per_floor"), "x", Goal::NONE, 0, "(the plug-in's share, for reference)");
+          r.Counter(base + "locate_per_floor"), "x", Goal::NONE, 0,
+          "(the plug-in's share, for reference)");
     }
   }
   const char* rings[] = {"8", "64", "512"};
@@ -129,14 +135,18 @@ void PrintFigures(const CollectingReporter& r) {
     Row(std::string("bake per step, 10 min / 10 s, ") + rings[s] + " segments",
         r.Counter(base + "per_step_10min_per_10s"), "x", Goal::AT_MOST, 1.10,
         "<= 1.10 (flat: no growth with length)");
-    Row(std::string("bake per step, 10 min layer, ") + rings[s] + " segments", r.Counter(base + "per_step_10min_us"),
-        "us", Goal::NONE, 0, "");
+    Row(std::string("bake per step, 10 min layer, ") + rings[s] + " segments",
+        r.Counter(base + "per_step_10min_us"), "us", Goal::NONE, 0, "");
     if (auto a = r.Counter(base + "module_allocations")) allocations = allocations.value_or(0) + *a;
   }
   // Linear in the segments passed: each segment more costs the same, whether the
   // path has 64 or 512 (the slope from 64 to 512 over the slope from 8 to 64).
-  auto step = [&](int s) { return r.Counter("BM_Bake/segments:" + std::to_string(s) + "/per_step_10min_us"); };
-  auto passed = [&](int s) { return r.Counter("BM_Bake/segments:" + std::to_string(s) + "/segments_passed_per_step"); };
+  auto step = [&](int s) {
+    return r.Counter("BM_Bake/segments:" + std::to_string(s) + "/per_step_10min_us");
+  };
+  auto passed = [&](int s) {
+    return r.Counter("BM_Bake/segments:" + std::to_string(s) + "/segments_passed_per_step");
+  };
   if (step(0) && step(1) && step(2) && passed(0) && passed(1) && passed(2)) {
     const double low = (*step(1) - *step(0)) / (*passed(1) - *passed(0));
     const double high = (*step(2) - *step(1)) / (*passed(2) - *passed(1));
@@ -146,7 +156,8 @@ void PrintFigures(const CollectingReporter& r) {
   }
   // Whole bake frames, the walk included; module_symbols.sh shows the module file
   // references no allocator at all.
-  Row("module heap allocations in all the bakes", allocations, "", Goal::AT_MOST, 0, "0 (and no allocator in the file)");
+  Row("module heap allocations in all the bakes", allocations, "", Goal::AT_MOST, 0,
+      "0 (and no allocator in the file)");
 }
 
 }  // namespace

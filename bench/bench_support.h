@@ -4,7 +4,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -113,7 +112,8 @@ class ScriptHost {
   }
 
  private:
-  static PF_Err Entry(PF_Cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*, void*) {
+  static PF_Err Entry(PF_Cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[],
+                      PF_LayerDef*, void*) {
     try {
       SuiteCache suites(in_data->pica_basicP);
       (*body_)(suites, in_data, out_data);

@@ -11,17 +11,20 @@ struct Size {
   A_long width, height;
 };
 constexpr Size SIZES[] = {{1920, 1080}, {3840, 2160}};
-constexpr PF_PixelFormat FORMATS[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128};
+constexpr PF_PixelFormat FORMATS[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
+                                      PF_PixelFormat_ARGB128};
 
 std::unique_ptr<refhost::Host> FrameInstance(const Size& size, bool with_path) {
   auto host = bench::Instance(size.width, size.height);
-  host->masks.Add(bench::MASK, true, bench::Ring(16, size.width / 2.0, size.height / 2.0, size.height / 3.0));
+  host->masks.Add(bench::MASK, true,
+                  bench::Ring(16, size.width / 2.0, size.height / 2.0, size.height / 3.0));
   host->params.SetValue(PARAM_PATH, with_path ? static_cast<double>(bench::MASK) : 0.0);
   host->params.SetValue(PARAM_OFFSET_ANGLE, 123.0);
   return host;
 }
 
-bool Render(refhost::Host& host, PF_PixelFormat format, refhost::World& input, refhost::World& output) {
+bool Render(refhost::Host& host, PF_PixelFormat format, refhost::World& input,
+            refhost::World& output) {
   return refhost::RenderFrameInto(host, {0, format}, input, output).Result() == PF_Err_NONE;
 }
 

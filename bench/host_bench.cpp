@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr PF_PixelFormat FORMATS[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128};
+constexpr PF_PixelFormat FORMATS[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
+                                      PF_PixelFormat_ARGB128};
 constexpr A_long W = 1920, H = 1080;
 
 // The host's copy and fill against memcpy and memset of the same worlds, taking
@@ -30,8 +31,8 @@ void BM_HostCopyFill(benchmark::State& state) {
         switch ((turn + k) % 4) {
           case 0:
             copy_time.Time([&] {
-              ok &= in_data->utils->copy(in_data->effect_ref, &in.Def(), &out.Def(), nullptr, nullptr) ==
-                    PF_Err_NONE;
+              ok &= in_data->utils->copy(in_data->effect_ref, &in.Def(), &out.Def(), nullptr,
+                                         nullptr) == PF_Err_NONE;
               benchmark::ClobberMemory();
             });
             break;
@@ -43,7 +44,8 @@ void BM_HostCopyFill(benchmark::State& state) {
             break;
           case 2:
             fill_time.Time([&] {
-              ok &= in_data->utils->fill(in_data->effect_ref, &transparent, nullptr, &out.Def()) == PF_Err_NONE;
+              ok &= in_data->utils->fill(in_data->effect_ref, &transparent, nullptr, &out.Def()) ==
+                    PF_Err_NONE;
               benchmark::ClobberMemory();
             });
             break;
@@ -83,7 +85,8 @@ void BM_SegmentPreparation(benchmark::State& state) {
     auto prepare_all = [&](PF_PathOutlinePtr path) {
       for (A_long i = 0; i < SEGMENTS; ++i) {
         PF_PathSegPrepPtr prep = nullptr;
-        ok &= data->PF_PathPrepareSegLength(ref, path, i, SEGMENT_LENGTH_FREQUENCY, &prep) == PF_Err_NONE;
+        ok &= data->PF_PathPrepareSegLength(ref, path, i, SEGMENT_LENGTH_FREQUENCY, &prep) ==
+              PF_Err_NONE;
         ok &= data->PF_PathCleanupSegLength(ref, path, i, &prep) == PF_Err_NONE;
       }
     };
@@ -100,7 +103,13 @@ void BM_SegmentPreparation(benchmark::State& state) {
   state.counters["prep_us"] = prep_time.Median() * 1e6;
 }
 
-BENCHMARK(BM_HostCopyFill)->ArgName("depth")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_HostCopyFill)
+    ->ArgName("depth")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_SegmentPreparation)->ArgName("again")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -53,12 +53,13 @@ void BM_Locate(benchmark::State& state) {
       for (int i = 0; i < batch; ++i) {
         for (A_long s = 0; s < passed; ++s) {
           double length = 0;
-          data->PF_PathPrepareSegLength(in_data->effect_ref, locator.path, s, SEGMENT_LENGTH_FREQUENCY, &prep);
+          data->PF_PathPrepareSegLength(in_data->effect_ref, locator.path, s,
+                                        SEGMENT_LENGTH_FREQUENCY, &prep);
           data->PF_PathGetSegLength(in_data->effect_ref, locator.path, s, &prep, &length);
           if (s + 1 == passed) {
             double xy[4];
-            data->PF_PathEvalSegLengthDeriv1(in_data->effect_ref, locator.path, &prep, s, length / 2, &xy[0],
-                                             &xy[1], &xy[2], &xy[3]);
+            data->PF_PathEvalSegLengthDeriv1(in_data->effect_ref, locator.path, &prep, s,
+                                             length / 2, &xy[0], &xy[1], &xy[2], &xy[3]);
             benchmark::DoNotOptimize(xy);
           }
           data->PF_PathCleanupSegLength(in_data->effect_ref, locator.path, s, &prep);

@@ -30,9 +30,9 @@
 
 #include "fuzz_input.h"
 #include "params/param_index.h"
+#include "refhost/host_calls.h"
 #include "refhost/machinery/frame.h"
 #include "refhost/machinery/host.h"
-#include "refhost/host_calls.h"
 
 extern "C" PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                  PF_ParamDef* params[], PF_LayerDef* output, void* extra);
@@ -50,26 +50,70 @@ constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 constexpr double INFINITE = std::numeric_limits<double>::infinity();
 constexpr double LARGEST = std::numeric_limits<double>::max();
 
-const double SPECIAL_NUMBERS[] = {
-    NOT_A_NUMBER, -NOT_A_NUMBER, INFINITE, -INFINITE, 0.0, -0.0, LARGEST, -LARGEST,
-    std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 1e300, -1e300,
-    1e9, -1e9, 32767.99998, 32768.0, -32768.0, -32768.5, 2147483648.0, -2147483649.0, 360.0,
-    -360.0, 720.0, 100.0, 100.00001, -0.00001, 9007199254740993.0, 0.5, 1.0 / 3.0};
+const double SPECIAL_NUMBERS[] = {NOT_A_NUMBER,
+                                  -NOT_A_NUMBER,
+                                  INFINITE,
+                                  -INFINITE,
+                                  0.0,
+                                  -0.0,
+                                  LARGEST,
+                                  -LARGEST,
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  1e300,
+                                  -1e300,
+                                  1e9,
+                                  -1e9,
+                                  32767.99998,
+                                  32768.0,
+                                  -32768.0,
+                                  -32768.5,
+                                  2147483648.0,
+                                  -2147483649.0,
+                                  360.0,
+                                  -360.0,
+                                  720.0,
+                                  100.0,
+                                  100.00001,
+                                  -0.00001,
+                                  9007199254740993.0,
+                                  0.5,
+                                  1.0 / 3.0};
 
-const double HUGE_COORDINATES[] = {1e6, -1e6, 1e9, -1e9, 1e15, -1e15, 1e300, -1e300, LARGEST,
-                                   -LARGEST, std::numeric_limits<double>::min(),
-                                   std::numeric_limits<double>::denorm_min(), 2147483647.5,
-                                   -2147483648.5, 2147483648.0, 4294967296.0};
+const double HUGE_COORDINATES[] = {1e6,
+                                   -1e6,
+                                   1e9,
+                                   -1e9,
+                                   1e15,
+                                   -1e15,
+                                   1e300,
+                                   -1e300,
+                                   LARGEST,
+                                   -LARGEST,
+                                   std::numeric_limits<double>::min(),
+                                   std::numeric_limits<double>::denorm_min(),
+                                   2147483647.5,
+                                   -2147483648.5,
+                                   2147483648.0,
+                                   4294967296.0};
 
-const A_u_long TIME_SCALES[] = {1, 24, 25, 30, 600, 1000, 2997, 30000, 1000000, 0x7FFFFFFFu,
+const A_u_long TIME_SCALES[] = {1,           24,          25,         30,      600,
+                                1000,        2997,        30000,      1000000, 0x7FFFFFFFu,
                                 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
 const A_u_long LARGE_TIME_SCALES[] = {0x7FFFFFFFu, 0x7FFFFFFDu, 0x80000000u, 0xFFFFFFFFu,
                                       0xFFFFFFFEu, 0xFFFFFFFBu, 1000000007u, 999999937u};
 const double SCALE_FRACTIONS[] = {0.0, 0.5, 1.0 / 3.0, 2.0 / 3.0, 1.0, 1.0 / 7.0, 0.25};
-const A_long SPECIAL_TIMES[] = {0, 1, -1, 1001, -1001, std::numeric_limits<A_long>::max(),
+const A_long SPECIAL_TIMES[] = {0,
+                                1,
+                                -1,
+                                1001,
+                                -1001,
+                                std::numeric_limits<A_long>::max(),
                                 std::numeric_limits<A_long>::min(),
                                 std::numeric_limits<A_long>::max() - 1,
-                                std::numeric_limits<A_long>::min() + 1, 1 << 30, -(1 << 30)};
+                                std::numeric_limits<A_long>::min() + 1,
+                                1 << 30,
+                                -(1 << 30)};
 
 const PF_PixelFormat FORMATS[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
                                   PF_PixelFormat_ARGB128};
@@ -78,8 +122,12 @@ const PF_PixelFormat OTHER_FORMATS[] = {PF_PixelFormat_INVALID, 0, -1, 0x6277733
 
 // A failing host call never answers 0: a "failure" with no error is a host that
 // lies about success, which no module can tell from the truth.
-const PF_Err FAULT_CODES[] = {PF_Err_OUT_OF_MEMORY, PF_Err_INTERNAL_STRUCT_DAMAGED,
-                              PF_Err_BAD_CALLBACK_PARAM, -1, 1, 0x7E57,
+const PF_Err FAULT_CODES[] = {PF_Err_OUT_OF_MEMORY,
+                              PF_Err_INTERNAL_STRUCT_DAMAGED,
+                              PF_Err_BAD_CALLBACK_PARAM,
+                              -1,
+                              1,
+                              0x7E57,
                               std::numeric_limits<PF_Err>::min(),
                               std::numeric_limits<PF_Err>::max()};
 
@@ -107,11 +155,22 @@ const refhost::AcquireQuirk QUIRKS[] = {refhost::AcquireQuirk::UNAVAILABLE,
                                         refhost::AcquireQuirk::NULL_WITHOUT_ERROR};
 
 // Selectors the effect does not handle, and some no host has.
-const PF_Cmd OTHER_SELECTORS[] = {PF_Cmd_UNUSED_0, PF_Cmd_DO_DIALOG, PF_Cmd_FRAME_SETUP,
-                                  PF_Cmd_RENDER, PF_Cmd_FRAME_SETDOWN, PF_Cmd_EVENT,
-                                  PF_Cmd_GET_EXTERNAL_DEPENDENCIES, PF_Cmd_QUERY_DYNAMIC_FLAGS,
-                                  PF_Cmd_AUDIO_RENDER, PF_Cmd_AUDIO_SETUP, PF_Cmd_AUDIO_SETDOWN,
-                                  PF_Cmd_ARBITRARY_CALLBACK, 25, 26, 100, -1,
+const PF_Cmd OTHER_SELECTORS[] = {PF_Cmd_UNUSED_0,
+                                  PF_Cmd_DO_DIALOG,
+                                  PF_Cmd_FRAME_SETUP,
+                                  PF_Cmd_RENDER,
+                                  PF_Cmd_FRAME_SETDOWN,
+                                  PF_Cmd_EVENT,
+                                  PF_Cmd_GET_EXTERNAL_DEPENDENCIES,
+                                  PF_Cmd_QUERY_DYNAMIC_FLAGS,
+                                  PF_Cmd_AUDIO_RENDER,
+                                  PF_Cmd_AUDIO_SETUP,
+                                  PF_Cmd_AUDIO_SETDOWN,
+                                  PF_Cmd_ARBITRARY_CALLBACK,
+                                  25,
+                                  26,
+                                  100,
+                                  -1,
                                   std::numeric_limits<PF_Cmd>::min(),
                                   std::numeric_limits<PF_Cmd>::max()};
 
@@ -225,8 +284,8 @@ class Driver {
       // Error codes only: these two answer with a count or a size.
       const bool coded = entry.call != "sprintf" && entry.call != "host_get_handle_size";
       if (entry.injected || (coded && entry.result.is_number_integer() && entry.result != 0)) {
-        const std::string line = refhost::ToJson(entry).dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string line =
+            refhost::ToJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         Tell("  %s%s", line.c_str(), entry.injected ? " (injected)" : "");
       }
     }
@@ -405,11 +464,27 @@ class Driver {
       t.time_scale = in_.Pick(TIME_SCALES);
       t.current_time = Time();
     }
-    const A_long steps[] = {1, 2, 100, 1001, 0, -1, -100, std::numeric_limits<A_long>::min(),
-                            std::numeric_limits<A_long>::max(), 1 << 28, in_.Bits<A_long>()};
+    const A_long steps[] = {1,
+                            2,
+                            100,
+                            1001,
+                            0,
+                            -1,
+                            -100,
+                            std::numeric_limits<A_long>::min(),
+                            std::numeric_limits<A_long>::max(),
+                            1 << 28,
+                            in_.Bits<A_long>()};
     t.time_step = in_.Pick(steps);
-    const A_long totals[] = {0, 1, 10, 100, 1000, -1, std::numeric_limits<A_long>::min(),
-                             std::numeric_limits<A_long>::max(), in_.Bits<A_long>()};
+    const A_long totals[] = {0,
+                             1,
+                             10,
+                             100,
+                             1000,
+                             -1,
+                             std::numeric_limits<A_long>::min(),
+                             std::numeric_limits<A_long>::max(),
+                             in_.Bits<A_long>()};
     t.total_time = in_.Pick(totals);
     Tell("clock: scale %u, step %d, duration %d, time %d", t.time_scale, t.time_step, t.total_time,
          t.current_time);
@@ -551,9 +626,7 @@ class Driver {
   AEGP_StreamVal2 ValueFor(PF_ParamType type) {
     AEGP_StreamVal2 v{};
     switch (type) {
-      case PF_Param_POINT:
-        v.two_d = {Number(), Number()};
-        break;
+      case PF_Param_POINT: v.two_d = {Number(), Number()}; break;
       case PF_Param_COLOR: {
         auto channel = [&] { return in_.Bool() ? in_.Byte() / 255.0 : Number(); };
         v.color = {channel(), channel(), channel(), channel()};
@@ -574,9 +647,7 @@ class Driver {
       case PF_Param_CHECKBOX:
         v.one_d = in_.InRange(0, 3) != 0 ? in_.InRange(0, 2) : Number();
         break;
-      default:
-        v.one_d = Number();
-        break;
+      default: v.one_d = Number(); break;
     }
     return v;
   }
@@ -593,21 +664,16 @@ class Driver {
     // one, so any value in them that is not a number can only be the effect's.
     if (output && how >= 3) how -= 3;
     const char* const hows[] = {"set", "keyframe", "unkey", "set unchecked", "keyframe unchecked"};
-    Tell("param %d (%s): %g | %g, %g", index, hows[how], value.one_d, value.two_d.x,
-         value.two_d.y);
+    Tell("param %d (%s): %g | %g, %g", index, hows[how], value.one_d, value.two_d.x, value.two_d.y);
     switch (how) {
-      case 0:
-        Edit([&](refhost::ParamStreams& p) { return p.SetValue(index, value); });
-        break;
+      case 0: Edit([&](refhost::ParamStreams& p) { return p.SetValue(index, value); }); break;
       case 1: {
         const A_Time time = KeyTime();
         Tell("  at %d/%u", time.value, time.scale);
         Edit([&](refhost::ParamStreams& p) { return p.AddKeyframe(index, time, value); });
         break;
       }
-      case 2:
-        Edit([&](refhost::ParamStreams& p) { return p.SetKeyframes(index, {}); });
-        break;
+      case 2: Edit([&](refhost::ParamStreams& p) { return p.SetKeyframes(index, {}); }); break;
       case 3:
         Edit([&](refhost::ParamStreams& p) { return p.SetValueUnchecked(index, value); });
         break;
@@ -657,12 +723,13 @@ class Driver {
     const long long segments = wants_path ? SegmentsOf(path) : 0;
     const long long steps = bake ? BakeSteps(host_.Time()) : 0;
     const long long cost = 1 + steps + segments * (bake ? steps + 1 : 2);
-    Tell("frame at %d, format %x, downsample %d/%u by %d/%u, padding %d, output %dx%d: path %u, "
-         "guide %d, clear %d, bake %d, cost %lld of %lld",
-         request.time, static_cast<unsigned>(request.format), request.downsample.num,
-         request.downsample.den, request.DownsampleY().num, request.DownsampleY().den,
-         request.row_padding, request.output_width, request.output_height, path, guide, clear,
-         bake, cost, budget_);
+    Tell(
+        "frame at %d, format %x, downsample %d/%u by %d/%u, padding %d, output %dx%d: path %u, "
+        "guide %d, clear %d, bake %d, cost %lld of %lld",
+        request.time, static_cast<unsigned>(request.format), request.downsample.num,
+        request.downsample.den, request.DownsampleY().num, request.DownsampleY().den,
+        request.row_padding, request.output_width, request.output_height, path, guide, clear, bake,
+        cost, budget_);
     if (cost > budget_) return;
     budget_ -= cost;
 

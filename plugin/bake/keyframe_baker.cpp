@@ -13,7 +13,6 @@ namespace {
 
 constexpr double GUIDE_OFF = 0.0;
 
-
 // The AEGP calls need the plug-in id from global setup; without the block there
 // is no id to give, and the command fails instead of reading through null.
 AEGP_PluginID PluginIdOrFail(const PF_InData* in_data, PF_Err& err) {

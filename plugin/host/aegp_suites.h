@@ -197,8 +197,7 @@ struct AEGP_KeyframeSuite3 {
                                  const AEGP_StreamValue2* valueP);
   A_Err (*AEGP_GetStreamValueDimensionality)(AEGP_StreamRefH streamH, A_short* value_dimPS);
   A_Err (*AEGP_GetStreamTemporalDimensionality)(AEGP_StreamRefH streamH, A_short* temporal_dimPS);
-  A_Err (*AEGP_GetNewKeyframeSpatialTangents)(AEGP_PluginID aegp_plugin_id,
-                                              AEGP_StreamRefH streamH,
+  A_Err (*AEGP_GetNewKeyframeSpatialTangents)(AEGP_PluginID aegp_plugin_id, AEGP_StreamRefH streamH,
                                               AEGP_KeyframeIndex key_index,
                                               AEGP_StreamValue2* in_tanP0,
                                               AEGP_StreamValue2* out_tanP0);

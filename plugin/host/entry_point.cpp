@@ -7,20 +7,14 @@ namespace {
 PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                 PF_LayerDef* output, void* extra) {
   switch (cmd) {
-    case PF_Cmd_ABOUT:
-      return About(in_data, out_data, params, output);
-    case PF_Cmd_GLOBAL_SETUP:
-      return GlobalSetup(in_data, out_data, params, output);
-    case PF_Cmd_PARAMS_SETUP:
-      return ParamsSetup(in_data, out_data, params, output);
+    case PF_Cmd_ABOUT: return About(in_data, out_data, params, output);
+    case PF_Cmd_GLOBAL_SETUP: return GlobalSetup(in_data, out_data, params, output);
+    case PF_Cmd_PARAMS_SETUP: return ParamsSetup(in_data, out_data, params, output);
     case PF_Cmd_SEQUENCE_SETUP:
-    case PF_Cmd_SEQUENCE_RESETUP:
-      return SequenceSetup(in_data, out_data);
-    case PF_Cmd_SEQUENCE_SETDOWN:
-      return SequenceSetdown(in_data, out_data);
+    case PF_Cmd_SEQUENCE_RESETUP: return SequenceSetup(in_data, out_data);
+    case PF_Cmd_SEQUENCE_SETDOWN: return SequenceSetdown(in_data, out_data);
     case PF_Cmd_USER_CHANGED_PARAM:
-    case PF_Cmd_UPDATE_PARAMS_UI:
-      return UpdateParamsUI(in_data, out_data, params, output, extra);
+    case PF_Cmd_UPDATE_PARAMS_UI: return UpdateParamsUI(in_data, out_data, params, output, extra);
     case PF_Cmd_COMPLETELY_GENERAL:
       return CompletelyGeneral(in_data, out_data, params, output, extra);
     case PF_Cmd_SMART_PRE_RENDER:
@@ -36,8 +30,7 @@ PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
 }  // namespace
 
 THIMBLEROUTE_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                                          PF_ParamDef* params[], PF_LayerDef* output,
-                                          void* extra) {
+                                          PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
   try {
     return Dispatch(cmd, in_data, out_data, params, output, extra);
   } catch (PF_Err thrown) {

@@ -70,15 +70,15 @@ struct PF_UtilCallbacks {
   PF_Err (*area_sample)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*);
   void* get_batch_func_is_deprecated;
   PF_Err (*end_sampling)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*);
-  PF_Err (*composite_rect)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long, A_long,
-                           PF_Field, PF_XferMode, PF_EffectWorld*);
+  PF_Err (*composite_rect)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long, A_long, PF_Field,
+                           PF_XferMode, PF_EffectWorld*);
   PF_Err (*blend)(PF_ProgPtr, const PF_EffectWorld*, const PF_EffectWorld*, PF_Fixed,
                   PF_EffectWorld*);
   PF_Err (*convolve)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags, A_long, void*,
                      void*, void*, void*, PF_EffectWorld*);
   // Copies src into dst; null rectangles mean the whole world.
-  PF_Err (*copy)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst,
-                 PF_Rect* src_r, PF_Rect* dst_r);
+  PF_Err (*copy)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r,
+                 PF_Rect* dst_r);
   // Sets every pixel of dst_rect (the whole world when null) to color.
   PF_Err (*fill)(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rect,
                  PF_EffectWorld* world);
@@ -92,17 +92,16 @@ struct PF_UtilCallbacks {
   PF_Err (*dispose_world)(PF_ProgPtr, PF_EffectWorld*);
   PF_Err (*iterate_origin)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
                            const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*);
-  PF_Err (*iterate_lut)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
-                        A_u_char*, A_u_char*, A_u_char*, A_u_char*, PF_EffectWorld*);
+  PF_Err (*iterate_lut)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*,
+                        A_u_char*, A_u_char*, A_u_char*, PF_EffectWorld*);
   PF_Err (*transfer_rect)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect*,
                           const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*,
                           A_long, A_long, PF_EffectWorld*);
-  PF_Err (*transform_world)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field,
-                            const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*,
-                            const PF_FloatMatrix*, A_long, PF_Boolean, const PF_Rect*,
-                            PF_EffectWorld*);
+  PF_Err (*transform_world)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_EffectWorld*,
+                            const PF_CompositeMode*, const PF_MaskWorld*, const PF_FloatMatrix*,
+                            A_long, PF_Boolean, const PF_Rect*, PF_EffectWorld*);
   PF_Handle (*host_new_handle)(A_u_longlong size);  // null when out of memory
-  void* (*host_lock_handle)(PF_Handle pf_handle);    // null when the block cannot be had
+  void* (*host_lock_handle)(PF_Handle pf_handle);   // null when the block cannot be had
   void (*host_unlock_handle)(PF_Handle pf_handle);
   void (*host_dispose_handle)(PF_Handle pf_handle);
   PF_Err (*get_callback_addr)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID,
@@ -112,9 +111,9 @@ struct PF_UtilCallbacks {
   PF_ColorCallbacks colorCB;
   PF_Err (*get_platform_data)(PF_ProgPtr, PF_PlatDataID, void*);
   A_u_longlong (*host_get_handle_size)(PF_Handle pf_handle);
-  PF_Err (*iterate_origin_non_clip_src)(PF_InData*, A_long, A_long, PF_EffectWorld*,
-                                        const PF_Rect*, const PF_Point*, void*,
-                                        PF_IteratePixel8Func, PF_EffectWorld*);
+  PF_Err (*iterate_origin_non_clip_src)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
+                                        const PF_Point*, void*, PF_IteratePixel8Func,
+                                        PF_EffectWorld*);
   PF_Err (*iterate_generic)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long));
   PF_Err (*host_resize_handle)(A_u_longlong, PF_Handle*);
   PF_Err (*subpixel_sample16)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*);

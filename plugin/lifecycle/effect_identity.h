@@ -21,9 +21,8 @@ constexpr A_u_long EFFECT_VERSION =
     PF_VERSION(MAJOR_VERSION, MINOR_VERSION, BUG_VERSION, STAGE_VERSION, BUILD_VERSION);
 static_assert(EFFECT_VERSION == 525825, "version 1.0.0 release build 1");
 
-constexpr PF_OutFlags EFFECT_OUT_FLAGS = PF_OutFlag_USE_OUTPUT_EXTENT |
-                                         PF_OutFlag_DEEP_COLOR_AWARE |
-                                         PF_OutFlag_SEND_UPDATE_PARAMS_UI;
+constexpr PF_OutFlags EFFECT_OUT_FLAGS =
+    PF_OutFlag_USE_OUTPUT_EXTENT | PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
 constexpr PF_OutFlags2 EFFECT_OUT_FLAGS2 =
     PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE;
 static_assert(EFFECT_OUT_FLAGS == 0x6000040 && EFFECT_OUT_FLAGS2 == 0x1400, "flag words");

@@ -11,7 +11,6 @@ namespace {
 
 const char* const STATE_ERROR_MESSAGE = "ERROR";
 
-
 // Whether the chosen path is open. The path goes back to the host whenever it
 // was checked out, also when the question failed.
 void QueryPathOpen(SuiteCache& suites, PF_InData* in_data, PF_PathID path_id, PF_Boolean& open,
@@ -42,7 +41,8 @@ void RenewSnapshot(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
     // No handle: nothing is reported and the next pass asks again.
     PF_Handle new_handle = in_data->utils->host_new_handle(SEQUENCE_SNAPSHOT_SIZE);
     if (new_handle != nullptr) {
-      err = param_utils->PF_GetCurrentState(in_data->effect_ref, static_cast<PF_State*>(*new_handle));
+      err =
+          param_utils->PF_GetCurrentState(in_data->effect_ref, static_cast<PF_State*>(*new_handle));
       if (err == PF_Err_NONE) {
         if (old_handle != nullptr) handles->host_dispose_handle(old_handle);
         out_data->sequence_data = new_handle;
@@ -61,8 +61,8 @@ void RenewSnapshot(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
 
 // Shows only the "Offset" that fits the path, then renews the snapshot, with the
 // effect and both offset streams held throughout.
-void UpdateControls(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
-                    PF_PathID path_id, PF_Boolean open, PF_Err& err) {
+void UpdateControls(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data, PF_PathID path_id,
+                    PF_Boolean open, PF_Err& err) {
   if (in_data->global_data == nullptr || *in_data->global_data == nullptr) {
     // No plug-in id to present: an error the host can show, never a read through null.
     err = PF_Err_INTERNAL_STRUCT_DAMAGED;

@@ -24,8 +24,8 @@ class PathCheckout {
   // Checks the path out at the command's current time while its error is still clear.
   void CheckOut(const PF_InData* in_data) {
     if (err_ != PF_Err_NONE) return;
-    err_ = query_->PF_CheckoutPath(effect_ref_, path_id_, in_data->current_time,
-                                   in_data->time_step, in_data->time_scale, &path_);
+    err_ = query_->PF_CheckoutPath(effect_ref_, path_id_, in_data->current_time, in_data->time_step,
+                                   in_data->time_scale, &path_);
   }
   PF_PathOutlinePtr Get() const { return path_; }
   // Hands the path over to a caller that keeps it past this holder.

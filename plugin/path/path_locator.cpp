@@ -9,15 +9,13 @@ namespace {
 const char* const LOAD_SUITE_MESSAGE = "Couldn't load suite.";
 const char* const RELEASE_SUITE_MESSAGE = "Couldn't release suite.";
 
-
 // The slot is emptied first, so that afterwards it holds exactly what this call
 // handed out (if anything), also when the call reports an error.
 void Prepare(PathLocator& locator, A_long segment, PF_Err& err) {
   locator.preparation = nullptr;
   if (err != PF_Err_NONE) return;
   err = locator.data_suite->PF_PathPrepareSegLength(locator.effect_ref, locator.path, segment,
-                                                    SEGMENT_LENGTH_FREQUENCY,
-                                                    &locator.preparation);
+                                                    SEGMENT_LENGTH_FREQUENCY, &locator.preparation);
 }
 
 void Measure(PathLocator& locator, A_long segment, PF_Err& err) {
@@ -33,9 +31,8 @@ void Evaluate(PathLocator& locator, A_long segment, double length, LocatedPoint&
               PF_Err& err) {
   if (err != PF_Err_NONE) return;
   PF_FpLong x = 0.0, y = 0.0, dx = 0.0, dy = 0.0;
-  err = locator.data_suite->PF_PathEvalSegLengthDeriv1(locator.effect_ref, locator.path,
-                                                       &locator.preparation, segment, length, &x,
-                                                       &y, &dx, &dy);
+  err = locator.data_suite->PF_PathEvalSegLengthDeriv1(
+      locator.effect_ref, locator.path, &locator.preparation, segment, length, &x, &y, &dx, &dy);
   if (err == PF_Err_NONE) point = LocatedPoint{x, y, dx, dy, true};
 }
 

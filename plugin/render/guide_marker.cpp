@@ -23,8 +23,9 @@ void Paint(const PF_EffectWorld& input, PF_EffectWorld& output, GuideCenter cent
   // against the output's too, so a smaller output is never written past.
   const A_long width = input.width < output.width ? input.width : output.width;
   const A_long height = input.height < output.height ? input.height : output.height;
-  PaintMarker(reinterpret_cast<Pixel*>(output.data), output.rowbytes / static_cast<A_long>(sizeof(Pixel)),
-              width, height, center.column, center.row, pattern, color);
+  PaintMarker(reinterpret_cast<Pixel*>(output.data),
+              output.rowbytes / static_cast<A_long>(sizeof(Pixel)), width, height, center.column,
+              center.row, pattern, color);
 }
 
 }  // namespace
@@ -39,9 +40,7 @@ void GuideMarker(PixelDepth depth, const PF_EffectWorld& input, PF_EffectWorld& 
   const GuideCenter center = GuidePixel(point.x, point.y);
   if (!center.paints) return;
   switch (depth) {
-    case DEPTH_8:
-      Paint(input, output, center, MARKER_8_PATTERN, info.guide_color);
-      break;
+    case DEPTH_8: Paint(input, output, center, MARKER_8_PATTERN, info.guide_color); break;
     case DEPTH_16:
       Paint(input, output, center, MARKER_DEEP_PATTERN, Pixel8To16(info.guide_color));
       break;

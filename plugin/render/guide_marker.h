@@ -29,8 +29,8 @@ constexpr MarkerPattern MARKER_DEEP_PATTERN = {7, 7, 25, 49};
 // Paints `color` at every pattern offset from (column, row) that lies inside the
 // clip size and inside the world. `stride` is in pixels.
 template <class Pixel>
-void PaintMarker(Pixel* data, A_long stride, A_long clip_width, A_long clip_height,
-                 A_long column, A_long row, const MarkerPattern& pattern, Pixel color) {
+void PaintMarker(Pixel* data, A_long stride, A_long clip_width, A_long clip_height, A_long column,
+                 A_long row, const MarkerPattern& pattern, Pixel color) {
   for (int dy = -pattern.rows; dy <= pattern.rows; ++dy) {
     for (int dx = -pattern.columns; dx <= pattern.columns; ++dx) {
       if (!MarkerPaints(dx, dy, pattern.ring_min, pattern.ring_max)) continue;

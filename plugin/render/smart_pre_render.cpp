@@ -11,9 +11,9 @@
 namespace {
 
 // The parameters the frame reads, in the order they are checked out.
-constexpr PF_ParamIndex FRAME_PARAMS[] = {PARAM_PATH,  PARAM_OFFSET_PERCENT, PARAM_OFFSET_ANGLE,
-                                          PARAM_ON_TRANSPARENT, PARAM_GUIDE, PARAM_GUIDE_COLOR,
-                                          PARAM_BAKE};
+constexpr PF_ParamIndex FRAME_PARAMS[] = {
+    PARAM_PATH,  PARAM_OFFSET_PERCENT, PARAM_OFFSET_ANGLE, PARAM_ON_TRANSPARENT,
+    PARAM_GUIDE, PARAM_GUIDE_COLOR,    PARAM_BAKE};
 constexpr int FRAME_PARAM_COUNT = sizeof(FRAME_PARAMS) / sizeof(FRAME_PARAMS[0]);
 
 bool IsEmpty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -106,8 +106,8 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_OutData* /*out_data*/, PF_PreRender
   if (err == PF_Err_NONE) {
     request.preserve_rgb_of_zero_alpha = 1;
     err = extra->cb->checkout_layer(in_data->effect_ref, PARAM_INPUT, 0, &request,
-                                    in_data->current_time, in_data->time_step,
-                                    in_data->time_scale, &input);
+                                    in_data->current_time, in_data->time_step, in_data->time_scale,
+                                    &input);
   }
   if (err == PF_Err_NONE) {
     std::memset(&block->info, 0, sizeof(RenderInfo));

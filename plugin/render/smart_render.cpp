@@ -17,7 +17,6 @@ constexpr A_long INPUT_CHECKOUT_ID = 0;  // the id the pre-render checked the in
 const char* const LOAD_MESSAGE = "Couldn't load suite.";
 const char* const RELEASE_MESSAGE = "Couldn't release suite.";
 
-
 // The path half of the frame: open the locator, then either the marker or the bake.
 void RenderPath(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
                 const RenderInfo& info, PixelDepth depth, const PF_EffectWorld& input,
@@ -43,8 +42,8 @@ void RenderFrame(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data,
                  PF_SmartRenderExtra* extra, const RenderInfo& info, PF_Err& err) {
   PF_EffectWorld* input = nullptr;
   PF_EffectWorld* output = nullptr;
-  OneShotSuite<PF_WorldSuite2> world_suite(in_data, out_data, kPFWorldSuite,
-                                           kPFWorldSuiteVersion2, RELEASE_MESSAGE, err);
+  OneShotSuite<PF_WorldSuite2> world_suite(in_data, out_data, kPFWorldSuite, kPFWorldSuiteVersion2,
+                                           RELEASE_MESSAGE, err);
   PF_PixelFormat format = PF_PixelFormat_INVALID;
 
   err = extra->cb->checkout_layer_pixels(in_data->effect_ref, INPUT_CHECKOUT_ID, &input);
@@ -78,7 +77,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
   SuiteCache suites(in_data->pica_basicP);
   // Unlocks the frame's RenderInfo when the render ends, however it ends, and
   // before the suite cache gives the handle suite back.
-  const HandleLock lock(suites.HandleSuite(), static_cast<PF_Handle>(extra->input->pre_render_data));
+  const HandleLock lock(suites.HandleSuite(),
+                        static_cast<PF_Handle>(extra->input->pre_render_data));
   if (lock.Block() == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   const auto* block = static_cast<const RenderInfoBlock*>(lock.Block());
   RenderFrame(suites, in_data, out_data, extra, block->info, err);

@@ -17,9 +17,9 @@
 namespace refhost {
 
 enum class AcquireQuirk {
-  UNAVAILABLE,           // an error and no suite
-  ERROR_WITH_POINTER,    // an error, yet the suite is handed out
-  NULL_WITHOUT_ERROR,    // no error, yet no suite
+  UNAVAILABLE,         // an error and no suite
+  ERROR_WITH_POINTER,  // an error, yet the suite is handed out
+  NULL_WITHOUT_ERROR,  // no error, yet no suite
 };
 
 class FaultPlan {

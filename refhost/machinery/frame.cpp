@@ -80,7 +80,8 @@ FrameResult RenderFrame(Host& host, const FrameRequest& request) {
     A_long out_height = std::max(0, r.bottom - r.top);
     if (request.output_width > 0) out_width = request.output_width;
     if (request.output_height > 0) out_height = request.output_height;
-    frame.output = std::make_unique<World>(out_width, out_height, request.format, request.row_padding);
+    frame.output =
+        std::make_unique<World>(out_width, out_height, request.format, request.row_padding);
     SmartRender(host, pre_input, *frame.input, *frame.output, frame);
   }
   EndFrame(host, revision, frame);

@@ -181,7 +181,8 @@ void Host::EndFrame(const PF_PreRenderOutput& pre_render) {
   }
   if (handle == nullptr || kept_.count(handle) == 0) return;
   ReleaseKept(handle);
-  if (handles.StateOf(handle) == HandleTable::State::LIVE && reported_leaks_.insert(handle).second) {
+  if (handles.StateOf(handle) == HandleTable::State::LIVE &&
+      reported_leaks_.insert(handle).second) {
     ledger.Violation("pre-render data " + HandleName(handle) + " outlived its frame");
   }
 }

@@ -2,8 +2,8 @@
 // commands and serves every call the module makes back into the host.
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/host/host_contract.h"
-#include "refhost/model/aegp_objects.h"
 #include "faults.h"
+#include "ledger.h"
+#include "plugin/host/host_contract.h"
+#include "property_list.h"
+#include "refhost/model/aegp_objects.h"
 #include "refhost/model/handles.h"
 #include "refhost/model/images.h"
-#include "ledger.h"
 #include "refhost/model/masks.h"
 #include "refhost/model/param_streams.h"
-#include "property_list.h"
 #include "trace.h"
 
 namespace refhost {

@@ -61,7 +61,8 @@ std::string PascalString(const Property& property) {
 // Characters up to a terminating zero that lies inside the record's data.
 std::string CString(const Property& property) {
   for (std::size_t i = 0; i < property.data.size(); ++i) {
-    if (property.data[i] == 0) return {property.data.begin(), property.data.begin() + static_cast<std::ptrdiff_t>(i)};
+    if (property.data[i] == 0)
+      return {property.data.begin(), property.data.begin() + static_cast<std::ptrdiff_t>(i)};
   }
   Fail(Where(property) + ": the string has no terminating zero");
 }
@@ -95,7 +96,8 @@ PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes) {
     Fail(std::to_string(bytes.size()) + " bytes, fewer than its " + std::to_string(HEADER_SIZE) +
          "-byte header");
   }
-  if (ReadU16(bytes, 0) != 1) Fail("reserved word is " + std::to_string(ReadU16(bytes, 0)) + ", not 1");
+  if (ReadU16(bytes, 0) != 1)
+    Fail("reserved word is " + std::to_string(ReadU16(bytes, 0)) + ", not 1");
   if (ReadU32(bytes, 2) != 0) Fail("version " + std::to_string(ReadU32(bytes, 2)) + ", not 0");
   const std::uint32_t count = ReadU32(bytes, 6);
 
@@ -125,7 +127,8 @@ PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes) {
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
     at += length;
     for (std::size_t pad = 0; pad < property.padding; ++pad, ++at) {
-      if (bytes[at] != 0) Fail(Where(property) + ": padding byte at offset " + std::to_string(at) + " is not 0");
+      if (bytes[at] != 0)
+        Fail(Where(property) + ": padding byte at offset " + std::to_string(at) + " is not 0");
     }
     if (!keys.insert(property.key).second) Fail(Where(property) + ": the key appears twice");
     list.properties.push_back(std::move(property));
@@ -160,7 +163,9 @@ std::vector<std::uint8_t> LoadPropertyListBytes(const std::filesystem::path& mod
   const DWORD size = SizeofResource(module, resource);
   HGLOBAL loaded = LoadResource(module, resource);
   const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (data == nullptr) Fail("cannot load the \"PIPL\" resource (Windows error " + std::to_string(GetLastError()) + ")");
+  if (data == nullptr)
+    Fail("cannot load the \"PIPL\" resource (Windows error " + std::to_string(GetLastError()) +
+         ")");
   const auto* first = static_cast<const std::uint8_t*>(data);
   return {first, first + size};
 #else
@@ -172,7 +177,8 @@ std::vector<std::uint8_t> LoadPropertyListBytes(const std::filesystem::path& mod
   if (ec) Fail("none beside the module (" + file.string() + ": " + ec.message() + ")");
   if (size > LARGEST_LIST_FILE) Fail(file.string() + " is too large to be one");
   std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
   if (!in.good() && !in.eof()) Fail("cannot read " + file.string());
   return bytes;
 #endif
@@ -187,8 +193,8 @@ std::vector<std::string> CompareWithGlobalSetup(const PropertyList& list,
       return as_hex ? Hex(value) : std::to_string(value);
     };
     if (list.Find(key) == nullptr) {
-      warnings.push_back(std::string("the property list has no \"") + key + "\"; global setup reports " +
-                         field + " " + show(reported));
+      warnings.push_back(std::string("the property list has no \"") + key +
+                         "\"; global setup reports " + field + " " + show(reported));
     } else if (listed != reported) {
       warnings.push_back(std::string("\"") + key + "\" " + show(listed) +
                          " in the property list differs from " + field + " " + show(reported) +

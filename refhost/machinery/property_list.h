@@ -34,12 +34,12 @@ struct PropertyList {
   std::vector<Property> properties;
 
   // What the host takes from the records it knows; empty or 0 where absent.
-  std::string kind;        // "kind": "eFKT" for an effect
-  std::string name;        // "name"
-  std::string category;    // "catg"
-  std::string match_name;  // "eMNA"
-  std::string entry_point;  // under EntryPointKey(), this host's architecture
-  A_u_long version = 0;     // "eVER"
+  std::string kind;             // "kind": "eFKT" for an effect
+  std::string name;             // "name"
+  std::string category;         // "catg"
+  std::string match_name;       // "eMNA"
+  std::string entry_point;      // under EntryPointKey(), this host's architecture
+  A_u_long version = 0;         // "eVER"
   PF_OutFlags out_flags = 0;    // "eGLO"
   PF_OutFlags2 out_flags2 = 0;  // "eGL2"
 

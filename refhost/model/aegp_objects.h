@@ -58,7 +58,9 @@ class AegpObjects {
   void ExpireHandouts();
 
  private:
-  const void* NewToken() { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(next_++ * 16)); }
+  const void* NewToken() {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(next_++ * 16));
+  }
 
   std::set<const void*> effects_;
   std::map<const void*, AegpStream> streams_;

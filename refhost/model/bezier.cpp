@@ -32,7 +32,8 @@ Vec2 FromEnd(Vec2 a, Vec2 b, double u) { return {b.x - (b.x - a.x) * u, b.y - (b
 // zero length; the last sample is the end point itself.
 class Sampler {
  public:
-  Sampler(const CubicSegment& s, int steps) : steps_(steps), step_(1.0 / steps), p0_(s.p0), p3_(s.p3) {
+  Sampler(const CubicSegment& s, int steps)
+      : steps_(steps), step_(1.0 / steps), p0_(s.p0), p3_(s.p3) {
     const Vec2 d0 = Minus(s.p1, s.p0);
     const Vec2 d1 = Minus(s.p2, s.p1);
     const Vec2 d2 = Minus(s.p3, s.p2);
@@ -44,7 +45,8 @@ class Sampler {
   // The parameter of sample k, from its own index: no drift from adding up steps.
   double Parameter(int k) const { return k == steps_ ? 1.0 : k * step_; }
   Vec2 At(double t) const {
-    return {p0_.x + t * (c1_.x + t * (c2_.x + t * c3_.x)), p0_.y + t * (c1_.y + t * (c2_.y + t * c3_.y))};
+    return {p0_.x + t * (c1_.x + t * (c2_.x + t * c3_.x)),
+            p0_.y + t * (c1_.y + t * (c2_.y + t * c3_.y))};
   }
   Vec2 Sample(int k) const { return k == steps_ ? p3_ : At(k * step_); }
   // Samples first to first + count - 1, their coordinates into xs and ys: two at a
@@ -122,7 +124,8 @@ void Chords(const double* xs, const double* ys, int n, double* chords) {
     const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + i + 1), _mm_loadu_pd(ys + i));
     const __m128d sum = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
     // A comparison with a NaN is false: a NaN square counts as out of range.
-    all_in_range = _mm_and_pd(all_in_range, _mm_and_pd(_mm_cmpgt_pd(sum, low), _mm_cmplt_pd(sum, high)));
+    all_in_range =
+        _mm_and_pd(all_in_range, _mm_and_pd(_mm_cmpgt_pd(sum, low), _mm_cmplt_pd(sum, high)));
     _mm_storeu_pd(chords + i, _mm_sqrt_pd(sum));
   }
   in_range = _mm_movemask_pd(all_in_range) == 3;
@@ -202,7 +205,7 @@ SegmentLengthTable::SegmentLengthTable(const CubicSegment& segment, int frequenc
   // A block of samples at a time: taken, their chords measured together, then
   // added up in order. Each chord is what Distance gives.
   const Sampler sampler(segment, steps);
-  constexpr int BLOCK = 128;  // the effect's frequency, 100, in one block
+  constexpr int BLOCK = 128;            // the effect's frequency, 100, in one block
   double xs[BLOCK + 1], ys[BLOCK + 1];  // the block's samples, after the last one before it
   double chords[BLOCK];
   xs[0] = segment.p0.x;

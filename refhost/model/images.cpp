@@ -7,9 +7,10 @@
 namespace refhost {
 
 A_long ScaledSize(A_long size, PF_RationalScale scale) {
-  if (scale.num <= 0 || scale.den == 0) throw std::invalid_argument("downsample ratio must be positive");
-  const long long scaled =
-      (static_cast<long long>(size) * scale.num + scale.den - 1) / static_cast<long long>(scale.den);
+  if (scale.num <= 0 || scale.den == 0)
+    throw std::invalid_argument("downsample ratio must be positive");
+  const long long scaled = (static_cast<long long>(size) * scale.num + scale.den - 1) /
+                           static_cast<long long>(scale.den);
   return static_cast<A_long>(scaled);
 }
 
@@ -28,7 +29,8 @@ void ImageModel::SetTestCard(A_long width, A_long height) {
       {1, 0.75f, 0.75f, 0.75f}, {1, 0.75f, 0.75f, 0}, {1, 0, 0.75f, 0.75f}, {1, 0, 0.75f, 0},
       {1, 0.75f, 0, 0.75f},     {1, 0.75f, 0, 0},     {1, 0, 0, 0.75f},
   };
-  std::vector<PF_PixelFloat> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<PF_PixelFloat> pixels(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
   for (A_long y = 0; y < height; ++y) {
     for (A_long x = 0; x < width; ++x) {
       PF_PixelFloat& p = pixels[static_cast<std::size_t>(y) * width + x];
@@ -40,7 +42,8 @@ void ImageModel::SetTestCard(A_long width, A_long height) {
       }
       // A faint grid every 40 pixels, and an alpha ramp along the bottom edge rows.
       if (x % 40 == 0 || y % 40 == 0) p = {1, 0.2f, 0.2f, 0.2f};
-      if (y >= height - 8) p.alpha = width > 1 ? static_cast<float>(x) / static_cast<float>(width - 1) : 1.0f;
+      if (y >= height - 8)
+        p.alpha = width > 1 ? static_cast<float>(x) / static_cast<float>(width - 1) : 1.0f;
     }
   }
   SetLayer(width, height, std::move(pixels));

@@ -99,9 +99,8 @@ void MaskModel::AddKeyframe(PF_PathID id, A_Time time, std::vector<PathVertex> v
   if (mask == nullptr) throw std::invalid_argument("no " + MaskName(id) + " on the layer");
   if (time.scale == 0) throw std::invalid_argument(MaskName(id) + ": keyframe time scale is 0");
   if (vertices.size() != mask->shape.size()) {
-    throw std::invalid_argument(MaskName(id) + ": keyframe has " +
-                                std::to_string(vertices.size()) + " vertices, the mask has " +
-                                std::to_string(mask->shape.size()));
+    throw std::invalid_argument(MaskName(id) + ": keyframe has " + std::to_string(vertices.size()) +
+                                " vertices, the mask has " + std::to_string(mask->shape.size()));
   }
   CheckFinite(id, vertices);
   auto at = std::find_if(mask->keyframes.begin(), mask->keyframes.end(),
@@ -114,9 +113,9 @@ void MaskModel::AddKeyframe(PF_PathID id, A_Time time, std::vector<PathVertex> v
 }
 
 void MaskModel::Remove(PF_PathID id) {
-  masks_.erase(std::remove_if(masks_.begin(), masks_.end(),
-                              [&](const Mask& mask) { return mask.id == id; }),
-               masks_.end());
+  masks_.erase(
+      std::remove_if(masks_.begin(), masks_.end(), [&](const Mask& mask) { return mask.id == id; }),
+      masks_.end());
 }
 
 bool MaskModel::IsClosed(PF_PathID id) const { return Get(id).closed; }
@@ -180,25 +179,30 @@ void MaskModel::CheckIn(PF_PathOutlinePtr path) {
 }
 
 std::shared_ptr<const SegmentLengthTable> MaskModel::Measure(PF_PathOutlinePtr path, int segment,
-                                                            int frequency) {
+                                                             int frequency) {
   auto it = outlines_.find(SerialOf(path, PATH_TAG, next_outline_));
   if (it == outlines_.end()) throw std::invalid_argument("measurement of a path that is not out");
   Outline& outline = it->second;
   const int count = SegmentCount(outline.vertices.size(), outline.closed);
-  if (segment < 0 || segment >= count) throw std::invalid_argument("measurement of a segment the path lacks");
-  auto measure = [&] { return samples_.Samples(SegmentOf(outline.vertices, outline.closed, segment), frequency); };
+  if (segment < 0 || segment >= count)
+    throw std::invalid_argument("measurement of a segment the path lacks");
+  auto measure = [&] {
+    return samples_.Samples(SegmentOf(outline.vertices, outline.closed, segment), frequency);
+  };
   // Samples beyond this many are taken for the one preparation and not kept, so
   // a check-out never holds more than this per segment.
   constexpr int MAX_KEPT_FREQUENCY = 4096;
   if (frequency > MAX_KEPT_FREQUENCY) return measure();
   if (outline.measured.empty()) outline.measured.resize(static_cast<std::size_t>(count));
-  std::shared_ptr<const SegmentLengthTable>& kept = outline.measured[static_cast<std::size_t>(segment)];
+  std::shared_ptr<const SegmentLengthTable>& kept =
+      outline.measured[static_cast<std::size_t>(segment)];
   if (kept == nullptr || kept->Frequency() != frequency) kept = measure();
   return kept;
 }
 
 PF_PathSegPrepPtr MaskModel::Prepare(PF_PathOutlinePtr path, int segment, int frequency) {
-  if (FindOutline(path) == nullptr) throw std::invalid_argument("preparation of a path that is not out");
+  if (FindOutline(path) == nullptr)
+    throw std::invalid_argument("preparation of a path that is not out");
   std::shared_ptr<const SegmentLengthTable> table = Measure(path, segment, frequency);
   const int serial = next_preparation_++;
   if (spare_preparation_.empty()) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host/host_contract.h"
 #include "bezier.h"
+#include "plugin/host/host_contract.h"
 #include "sample_cache.h"
 
 namespace refhost {
@@ -80,7 +80,8 @@ class MaskModel {
   PF_PathSegPrepPtr Prepare(PF_PathOutlinePtr path, int segment, int frequency);
   // The samples of a segment of a path that is out, at `frequency`, as a
   // preparation holds them (taken once for the same control points and frequency).
-  std::shared_ptr<const SegmentLengthTable> Measure(PF_PathOutlinePtr path, int segment, int frequency);
+  std::shared_ptr<const SegmentLengthTable> Measure(PF_PathOutlinePtr path, int segment,
+                                                    int frequency);
   // Samples are shared across check-outs of unchanged geometry; forgetting them
   // makes the next preparation of each segment take its samples again.
   void ForgetSamples() { samples_.Clear(); }
@@ -106,7 +107,7 @@ class MaskModel {
   struct Mask {
     PF_PathID id = 0;
     bool closed = false;
-    std::vector<PathVertex> shape;   // used while there are no keyframes
+    std::vector<PathVertex> shape;    // used while there are no keyframes
     std::vector<Keyframe> keyframes;  // in time order
   };
   const Mask* Find(PF_PathID id) const;

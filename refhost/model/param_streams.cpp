@@ -50,22 +50,18 @@ bool Supported(PF_ParamType type) {
     case PF_Param_COLOR:
     case PF_Param_POINT:
     case PF_Param_POPUP:
-    case PF_Param_PATH:
-      return true;
-    default:
-      return false;
+    case PF_Param_PATH: return true;
+    default: return false;
   }
 }
 
 bool Equal(PF_ParamType type, const AEGP_StreamVal2& a, const AEGP_StreamVal2& b) {
   switch (type) {
-    case PF_Param_POINT:
-      return a.two_d.x == b.two_d.x && a.two_d.y == b.two_d.y;
+    case PF_Param_POINT: return a.two_d.x == b.two_d.x && a.two_d.y == b.two_d.y;
     case PF_Param_COLOR:
       return a.color.alphaF == b.color.alphaF && a.color.redF == b.color.redF &&
              a.color.greenF == b.color.greenF && a.color.blueF == b.color.blueF;
-    default:
-      return a.one_d == b.one_d;
+    default: return a.one_d == b.one_d;
   }
 }
 
@@ -88,8 +84,9 @@ bool InsertKeyframe(std::vector<ParamKeyframe>& keys, PF_ParamType type, A_Time 
     keys.push_back(ParamKeyframe{time, value});
     return true;
   }
-  auto at = std::lower_bound(keys.begin(), keys.end(), time,
-                             [](const ParamKeyframe& k, const A_Time& t) { return Before(k.time, t); });
+  auto at =
+      std::lower_bound(keys.begin(), keys.end(), time,
+                       [](const ParamKeyframe& k, const A_Time& t) { return Before(k.time, t); });
   if (at == keys.end() || !SameInstant(at->time, time)) {
     keys.insert(at, ParamKeyframe{time, value});
     return true;
@@ -141,8 +138,8 @@ PF_Pixel PixelOf(const AEGP_ColorVal& color) {
 
 struct ParamStreams::Stream {
   PF_ParamDef def{};
-  std::string box_text;     // checkbox: the text beside the box
-  std::string popup_items;  // popup: items separated by '|'
+  std::string box_text;                         // checkbox: the text beside the box
+  std::string popup_items;                      // popup: items separated by '|'
   std::optional<AEGP_StreamVal2> static_value;  // none: still the definition's default
   std::vector<ParamKeyframe> keyframes;         // in time order, one per instant
   bool hidden = false;
@@ -229,7 +226,8 @@ PF_Err ParamStreams::Add(const PF_ParamDef& def, std::string& problem) {
         problem = "popup without a terminated item list";
         return PF_Err_BAD_CALLBACK_PARAM;
       }
-      const auto items = std::count(stream->popup_items.begin(), stream->popup_items.end(), '|') + 1;
+      const auto items =
+          std::count(stream->popup_items.begin(), stream->popup_items.end(), '|') + 1;
       if (pd.num_choices < 1 || items != pd.num_choices || pd.dephault < 1 ||
           pd.dephault > pd.num_choices) {
         problem = "popup of " + std::to_string(pd.num_choices) + " choices with " +
@@ -245,8 +243,7 @@ PF_Err ParamStreams::Add(const PF_ParamDef& def, std::string& problem) {
         return PF_Err_BAD_CALLBACK_PARAM;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   streams_.push_back(std::move(stream));
   Touch(*streams_.back());
@@ -261,24 +258,17 @@ const PF_ParamDef* ParamStreams::Definition(PF_ParamIndex index) const {
 AEGP_StreamVal2 ParamStreams::DefaultOf(const Stream& stream) const {
   const PF_ParamDefUnion& u = stream.def.u;
   switch (stream.def.param_type) {
-    case PF_Param_FIX_SLIDER:
-      return OneDValue(FromFixed(u.fd.dephault));
-    case PF_Param_ANGLE:
-      return OneDValue(FromFixed(u.ad.dephault));
+    case PF_Param_FIX_SLIDER: return OneDValue(FromFixed(u.fd.dephault));
+    case PF_Param_ANGLE: return OneDValue(FromFixed(u.ad.dephault));
     case PF_Param_POINT:
       // The point's default is in per cent of the layer's width and height.
       return TwoDValue(FromFixed(u.td.x_dephault) * width_ / 100.0,
                        FromFixed(u.td.y_dephault) * height_ / 100.0);
-    case PF_Param_CHECKBOX:
-      return OneDValue(u.bd.dephault != 0 ? 1.0 : 0.0);
-    case PF_Param_POPUP:
-      return OneDValue(u.pd.dephault);
-    case PF_Param_PATH:
-      return OneDValue(u.path_d.dephault);
-    case PF_Param_COLOR:
-      return ColorValue(u.cd.dephault);
-    default:
-      return AEGP_StreamVal2{};
+    case PF_Param_CHECKBOX: return OneDValue(u.bd.dephault != 0 ? 1.0 : 0.0);
+    case PF_Param_POPUP: return OneDValue(u.pd.dephault);
+    case PF_Param_PATH: return OneDValue(u.path_d.dephault);
+    case PF_Param_COLOR: return ColorValue(u.cd.dephault);
+    default: return AEGP_StreamVal2{};
   }
 }
 
@@ -288,12 +278,9 @@ bool ParamStreams::Valid(const Stream& stream, const AEGP_StreamVal2& value) con
     case PF_Param_FIX_SLIDER:
       return std::isfinite(value.one_d) && value.one_d >= FromFixed(u.fd.valid_min) &&
              value.one_d <= FromFixed(u.fd.valid_max);
-    case PF_Param_ANGLE:
-      return std::isfinite(value.one_d);
-    case PF_Param_POINT:
-      return std::isfinite(value.two_d.x) && std::isfinite(value.two_d.y);
-    case PF_Param_CHECKBOX:
-      return value.one_d == 0.0 || value.one_d == 1.0;
+    case PF_Param_ANGLE: return std::isfinite(value.one_d);
+    case PF_Param_POINT: return std::isfinite(value.two_d.x) && std::isfinite(value.two_d.y);
+    case PF_Param_CHECKBOX: return value.one_d == 0.0 || value.one_d == 1.0;
     case PF_Param_POPUP:
       return IsWhole(value.one_d) && value.one_d >= 1 && value.one_d <= u.pd.num_choices;
     case PF_Param_PATH:
@@ -306,8 +293,7 @@ bool ParamStreams::Valid(const Stream& stream, const AEGP_StreamVal2& value) con
       }
       return true;
     }
-    default:
-      return false;  // the input layer has no value of its own
+    default: return false;  // the input layer has no value of its own
   }
 }
 
@@ -357,10 +343,11 @@ bool ParamStreams::SetKeyframes(PF_ParamIndex index, const std::vector<ParamKeyf
     if (k.time.scale == 0 || !Valid(*stream, k.value)) return false;
     InsertKeyframe(keys, type, k.time, k.value);
   }
-  const bool same = std::equal(keys.begin(), keys.end(), stream->keyframes.begin(),
-                               stream->keyframes.end(), [type](const auto& a, const auto& b) {
-                                 return SameInstant(a.time, b.time) && Equal(type, a.value, b.value);
-                               });
+  const bool same =
+      std::equal(keys.begin(), keys.end(), stream->keyframes.begin(), stream->keyframes.end(),
+                 [type](const auto& a, const auto& b) {
+                   return SameInstant(a.time, b.time) && Equal(type, a.value, b.value);
+                 });
   stream->keyframes = std::move(keys);
   if (!same) Touch(*stream);
   return true;
@@ -377,7 +364,8 @@ bool ParamStreams::SetValueUnchecked(PF_ParamIndex index, const AEGP_StreamVal2&
 bool ParamStreams::AddKeyframeUnchecked(PF_ParamIndex index, A_Time time,
                                         const AEGP_StreamVal2& value) {
   Stream* stream = Find(index);
-  if (stream == nullptr || stream->def.param_type == PF_Param_LAYER || time.scale == 0) return false;
+  if (stream == nullptr || stream->def.param_type == PF_Param_LAYER || time.scale == 0)
+    return false;
   InsertKeyframe(stream->keyframes, stream->def.param_type, time, value);
   Touch(*stream);
   return true;
@@ -396,8 +384,9 @@ std::optional<AEGP_StreamVal2> ParamStreams::ValueAt(PF_ParamIndex index, A_Time
   const std::vector<ParamKeyframe>& keys = stream->keyframes;
   if (keys.empty()) return stream->static_value.value_or(DefaultOf(*stream));
   // The first keyframe after `time`; the one before it holds or starts the span.
-  auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](const A_Time& t, const ParamKeyframe& k) { return Before(t, k.time); });
+  auto next =
+      std::upper_bound(keys.begin(), keys.end(), time,
+                       [](const A_Time& t, const ParamKeyframe& k) { return Before(t, k.time); });
   if (next == keys.begin()) return keys.front().value;
   const ParamKeyframe& from = *(next - 1);
   if (next == keys.end() || SameInstant(from.time, time) || !Linear(stream->def.param_type)) {
@@ -425,30 +414,19 @@ bool ParamStreams::Checkout(PF_ParamIndex index, A_long time, A_long /*time_step
   if (!value) return true;  // the input layer: its image comes through the render calls
   PF_ParamDefUnion& u = param.u;
   switch (param.param_type) {
-    case PF_Param_FIX_SLIDER:
-      u.fd.value = ToFixed(value->one_d);
-      break;
-    case PF_Param_ANGLE:
-      u.ad.value = ToFixed(value->one_d);
-      break;
+    case PF_Param_FIX_SLIDER: u.fd.value = ToFixed(value->one_d); break;
+    case PF_Param_ANGLE: u.ad.value = ToFixed(value->one_d); break;
     case PF_Param_POINT:
       u.td.x_value = ToFixed(value->two_d.x);
       u.td.y_value = ToFixed(value->two_d.y);
       break;
-    case PF_Param_CHECKBOX:
-      u.bd.value = value->one_d != 0.0 ? 1 : 0;
-      break;
-    case PF_Param_POPUP:
-      u.pd.value = static_cast<A_long>(std::lround(value->one_d));
-      break;
+    case PF_Param_CHECKBOX: u.bd.value = value->one_d != 0.0 ? 1 : 0; break;
+    case PF_Param_POPUP: u.pd.value = static_cast<A_long>(std::lround(value->one_d)); break;
     case PF_Param_PATH:
       u.path_d.path_id = static_cast<PF_PathID>(std::llround(value->one_d));
       break;
-    case PF_Param_COLOR:
-      u.cd.value = PixelOf(value->color);
-      break;
-    default:
-      break;
+    case PF_Param_COLOR: u.cd.value = PixelOf(value->color); break;
+    default: break;
   }
   return true;
 }

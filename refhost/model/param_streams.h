@@ -89,9 +89,9 @@ class ParamStreams {
   // The static value. Refused while the stream has keyframes, as the host's own
   // AEGP_SetStreamValue is: keyframed values are changed through keyframes.
   bool SetValue(PF_ParamIndex index, const AEGP_StreamVal2& value);
-  bool SetValue(PF_ParamIndex index, double value);  // every one-dimensional type
+  bool SetValue(PF_ParamIndex index, double value);        // every one-dimensional type
   bool SetValue(PF_ParamIndex index, double x, double y);  // the point
-  bool SetValue(PF_ParamIndex index, PF_Pixel color);  // the colour
+  bool SetValue(PF_ParamIndex index, PF_Pixel color);      // the colour
   // A keyframe at a time that already has one (the same instant in any scale)
   // replaces it.
   bool AddKeyframe(PF_ParamIndex index, A_Time time, const AEGP_StreamVal2& value);

@@ -18,8 +18,10 @@ std::size_t BytesPerPixel(PF_PixelFormat format) {
 
 World::World(A_long width, A_long height, PF_PixelFormat format, A_long row_padding)
     : format_(format) {
-  if (width < 0 || height < 0 || row_padding < 0) throw std::invalid_argument("negative world size");
-  const std::size_t rowbytes = (static_cast<std::size_t>(width) + row_padding) * BytesPerPixel(format);
+  if (width < 0 || height < 0 || row_padding < 0)
+    throw std::invalid_argument("negative world size");
+  const std::size_t rowbytes =
+      (static_cast<std::size_t>(width) + row_padding) * BytesPerPixel(format);
   const std::size_t size = std::max<std::size_t>(1, rowbytes * static_cast<std::size_t>(height));
   // Exactly the bytes the world spans, zeroed, so an overrun is caught by the sanitizers.
   bytes_ = std::make_unique<std::byte[]>(size);
@@ -27,7 +29,8 @@ World::World(A_long width, A_long height, PF_PixelFormat format, A_long row_padd
   def_.rowbytes = static_cast<A_long>(rowbytes);
   def_.width = width;
   def_.height = height;
-  def_.world_flags = PF_WorldFlag_WRITEABLE | (format != PF_PixelFormat_ARGB32 ? PF_WorldFlag_DEEP : 0);
+  def_.world_flags =
+      PF_WorldFlag_WRITEABLE | (format != PF_PixelFormat_ARGB32 ? PF_WorldFlag_DEEP : 0);
   def_.extent_hint = {0, 0, width, height};
   def_.pix_aspect_ratio = {1, 1};
 }
@@ -38,13 +41,16 @@ bool World::Holds(const PF_Rect& rect) const {
 }
 
 void World::CopyFrom(const World& from, const PF_Rect& from_rect, const PF_Rect& to_rect) {
-  if (from.format_ != format_) throw std::invalid_argument("copy between worlds of different formats");
-  if (!from.Holds(from_rect) || !Holds(to_rect)) throw std::invalid_argument("copy of a rectangle outside its world");
+  if (from.format_ != format_)
+    throw std::invalid_argument("copy between worlds of different formats");
+  if (!from.Holds(from_rect) || !Holds(to_rect))
+    throw std::invalid_argument("copy of a rectangle outside its world");
   const A_long width = std::min(from_rect.right - from_rect.left, to_rect.right - to_rect.left);
   const A_long height = std::min(from_rect.bottom - from_rect.top, to_rect.bottom - to_rect.top);
   const std::size_t bytes = PixelBytes();
   for (A_long y = 0; y < height; ++y) {
-    std::memcpy(Row(to_rect.top + y) + to_rect.left * bytes, from.Row(from_rect.top + y) + from_rect.left * bytes,
+    std::memcpy(Row(to_rect.top + y) + to_rect.left * bytes,
+                from.Row(from_rect.top + y) + from_rect.left * bytes,
                 static_cast<std::size_t>(width) * bytes);
   }
 }
@@ -81,8 +87,7 @@ PF_PixelFloat World::ReadFloat(A_long x, A_long y) const {
       constexpr float max = PF_MAX_CHAN16;
       return {p.alpha / max, p.red / max, p.green / max, p.blue / max};
     }
-    default:
-      return At<PF_PixelFloat>(x, y);
+    default: return At<PF_PixelFloat>(x, y);
   }
 }
 
@@ -98,10 +103,10 @@ void World::WriteFloat(A_long x, A_long y, const PF_PixelFloat& pixel) {
       At<PF_Pixel>(x, y) = {to8(pixel.alpha), to8(pixel.red), to8(pixel.green), to8(pixel.blue)};
       break;
     case PF_PixelFormat_ARGB64:
-      At<PF_Pixel16>(x, y) = {to16(pixel.alpha), to16(pixel.red), to16(pixel.green), to16(pixel.blue)};
+      At<PF_Pixel16>(x, y) = {to16(pixel.alpha), to16(pixel.red), to16(pixel.green),
+                              to16(pixel.blue)};
       break;
-    default:
-      At<PF_PixelFloat>(x, y) = pixel;
+    default: At<PF_PixelFloat>(x, y) = pixel;
   }
 }
 

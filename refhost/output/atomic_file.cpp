@@ -1,13 +1,13 @@
 #include "atomic_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace refhost::output {
 
@@ -25,7 +25,8 @@ std::filesystem::path MakeTempBeside(const std::filesystem::path& target) {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   int fd = ::mkstemps(buffer.data(), 4);
-  if (fd < 0) throw OutputError(target, std::string("cannot create a file there: ") + std::strerror(errno));
+  if (fd < 0)
+    throw OutputError(target, std::string("cannot create a file there: ") + std::strerror(errno));
   // mkstemps makes the file private (0600); the finished file gets the ordinary
   // permissions of a new file under the user's umask.
   mode_t mask = ::umask(0);
@@ -79,7 +80,8 @@ void WriteStreamAtomically(const std::filesystem::path& target,
                            const std::function<void(std::FILE* file)>& write) {
   WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
     std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr) throw OutputError(target, std::string("cannot open for writing: ") + std::strerror(errno));
+    if (file == nullptr)
+      throw OutputError(target, std::string("cannot open for writing: ") + std::strerror(errno));
     try {
       write(file);
     } catch (...) {
@@ -88,7 +90,8 @@ void WriteStreamAtomically(const std::filesystem::path& target,
     }
     bool failed = std::ferror(file) != 0;
     // fclose flushes: a full disk shows up here, not in the writes before it.
-    if (std::fclose(file) != 0 || failed) throw OutputError(target, std::string("write failed: ") + std::strerror(errno));
+    if (std::fclose(file) != 0 || failed)
+      throw OutputError(target, std::string("write failed: ") + std::strerror(errno));
   });
 }
 

@@ -1,16 +1,16 @@
 #include "exr_io.h"
 
-#include <cstddef>
-#include <exception>
-#include <string>
-#include <vector>
-
 #include <Imath/half.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <vector>
 
 #include "atomic_file.h"
 
@@ -37,8 +37,8 @@ constexpr int MAX_EXR_SIDE = 30000;
 constexpr const char* CHANNELS[4] = {"R", "G", "B", "A"};
 
 template <class T>
-void WritePlanes(const std::filesystem::path& temp, const std::vector<PF_PixelFloat>& pixels, int width,
-                 int height, Imf::PixelType type) {
+void WritePlanes(const std::filesystem::path& temp, const std::vector<PF_PixelFloat>& pixels,
+                 int width, int height, Imf::PixelType type) {
   Imf::Header header(width, height);
   header.compression() = Imf::ZIP_COMPRESSION;
   for (const char* name : CHANNELS) header.channels().insert(name, Imf::Channel(type));
@@ -55,7 +55,8 @@ void WritePlanes(const std::filesystem::path& temp, const std::vector<PF_PixelFl
   std::size_t x_stride = 4 * sizeof(T);
   std::size_t y_stride = x_stride * static_cast<std::size_t>(width);
   for (int c = 0; c < 4; ++c) {
-    frame.insert(CHANNELS[c], Imf::Slice(type, reinterpret_cast<char*>(rgba.data() + c), x_stride, y_stride));
+    frame.insert(CHANNELS[c],
+                 Imf::Slice(type, reinterpret_cast<char*>(rgba.data() + c), x_stride, y_stride));
   }
   Imf::OutputFile out(temp.c_str(), header);
   out.setFrameBuffer(frame);
@@ -65,7 +66,8 @@ void WritePlanes(const std::filesystem::path& temp, const std::vector<PF_PixelFl
 }  // namespace
 
 void WriteExr(const std::filesystem::path& file, const Image& image, ExrPixels pixels) {
-  if (image.width <= 0 || image.height <= 0) throw OutputError(file, "an empty image cannot be written as EXR");
+  if (image.width <= 0 || image.height <= 0)
+    throw OutputError(file, "an empty image cannot be written as EXR");
   Image wide = ConvertDepth(image, Depth::FLOAT_32);
   const auto& values = std::get<std::vector<PF_PixelFloat>>(wide.pixels);
   WriteFileAtomically(file, [&](const std::filesystem::path& temp) {

@@ -30,7 +30,9 @@ PF_PixelFloat ToFloat(const PF_Pixel16& p) {
   auto f = [](A_u_short v) { return static_cast<float>(v) / static_cast<float>(MAX16); };
   return {f(p.alpha), f(p.red), f(p.green), f(p.blue)};
 }
-std::uint8_t FloatTo8(float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+std::uint8_t FloatTo8(float v) {
+  return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f));
+}
 std::uint16_t FloatTo16(float v) {
   return static_cast<std::uint16_t>(std::lround(Clamp01(v) * static_cast<float>(MAX16)));
 }
@@ -97,7 +99,8 @@ Image ImageFromRows(int width, int height, Depth depth, const void* base, std::s
       [&](auto& pixels) {
         using P = typename std::decay_t<decltype(pixels)>::value_type;
         std::size_t row_size = sizeof(P) * static_cast<std::size_t>(width);
-        if (height > 0 && row_bytes < row_size) throw std::invalid_argument("row_bytes is smaller than a row");
+        if (height > 0 && row_bytes < row_size)
+          throw std::invalid_argument("row_bytes is smaller than a row");
         const auto* src = static_cast<const unsigned char*>(base);
         for (int y = 0; y < height; ++y) {
           std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
@@ -118,13 +121,16 @@ Image ConvertDepth(const Image& image, Depth depth) {
         using P = typename std::decay_t<decltype(in)>::value_type;
         switch (depth) {
           case Depth::BITS_8:
-            if constexpr (!std::is_same_v<P, PF_Pixel8>) out.pixels = Map<PF_Pixel8>(in, [](const P& p) { return To8(p); });
+            if constexpr (!std::is_same_v<P, PF_Pixel8>)
+              out.pixels = Map<PF_Pixel8>(in, [](const P& p) { return To8(p); });
             break;
           case Depth::BITS_16:
-            if constexpr (!std::is_same_v<P, PF_Pixel16>) out.pixels = Map<PF_Pixel16>(in, [](const P& p) { return To16(p); });
+            if constexpr (!std::is_same_v<P, PF_Pixel16>)
+              out.pixels = Map<PF_Pixel16>(in, [](const P& p) { return To16(p); });
             break;
           case Depth::FLOAT_32:
-            if constexpr (!std::is_same_v<P, PF_PixelFloat>) out.pixels = Map<PF_PixelFloat>(in, [](const P& p) { return ToFloat(p); });
+            if constexpr (!std::is_same_v<P, PF_PixelFloat>)
+              out.pixels = Map<PF_PixelFloat>(in, [](const P& p) { return ToFloat(p); });
             break;
         }
       },
@@ -148,8 +154,9 @@ Image Shrink(const Image& image, int factor) {
             int count = 0;
             for (int y = oy * factor; y < std::min(image.height, (oy + 1) * factor); ++y) {
               for (int x = ox * factor; x < std::min(image.width, (ox + 1) * factor); ++x) {
-                const PF_PixelFloat p = ToFloat(src[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                                    static_cast<std::size_t>(x)]);
+                const PF_PixelFloat p = ToFloat(
+                    src[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                        static_cast<std::size_t>(x)]);
                 const double pa = Clamp01(p.alpha);
                 a += pa;
                 r += pa * Clamp01(p.red);
@@ -160,9 +167,10 @@ Image Shrink(const Image& image, int factor) {
             }
             const double n = count;
             const double colour_weight = a > 0 ? a : 1;
-            dst[static_cast<std::size_t>(oy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(ox)] =
-                To8(PF_PixelFloat{static_cast<float>(a / n), static_cast<float>(r / colour_weight),
-                                  static_cast<float>(g / colour_weight), static_cast<float>(b / colour_weight)});
+            dst[static_cast<std::size_t>(oy) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(ox)] = To8(PF_PixelFloat{
+                static_cast<float>(a / n), static_cast<float>(r / colour_weight),
+                static_cast<float>(g / colour_weight), static_cast<float>(b / colour_weight)});
           }
         }
       },

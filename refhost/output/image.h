@@ -24,7 +24,9 @@ struct Image {
   std::variant<std::vector<PF_Pixel8>, std::vector<PF_Pixel16>, std::vector<PF_PixelFloat>> pixels;
 
   Depth depth() const { return static_cast<Depth>(pixels.index()); }
-  std::size_t PixelCount() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+  std::size_t PixelCount() const {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  }
 };
 
 // A transparent black image; throws std::invalid_argument for a negative size.

@@ -1,9 +1,9 @@
 #include "image_files.h"
 
-#include <fstream>
-
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
+
+#include <fstream>
 
 #include "atomic_file.h"
 #include "exr_io.h"
@@ -21,9 +21,11 @@ Format Sniff(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(file, ec)) throw OutputError(file, "not a regular file");
   std::ifstream in(file, std::ios::binary);
   unsigned char magic[4] = {};
-  if (!in.read(reinterpret_cast<char*>(magic), sizeof magic)) throw OutputError(file, "not an image (too short)");
+  if (!in.read(reinterpret_cast<char*>(magic), sizeof magic))
+    throw OutputError(file, "not an image (too short)");
   if (magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G') return Format::PNG;
-  if (magic[0] == 0x76 && magic[1] == 0x2f && magic[2] == 0x31 && magic[3] == 0x01) return Format::EXR;
+  if (magic[0] == 0x76 && magic[1] == 0x2f && magic[2] == 0x31 && magic[3] == 0x01)
+    return Format::EXR;
   throw OutputError(file, "not a PNG or OpenEXR file");
 }
 

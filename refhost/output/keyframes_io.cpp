@@ -67,7 +67,9 @@ nlohmann::json KeyframesJson(const TimeBase& time, const std::vector<StreamRecor
   for (const StreamRecord& stream : streams) {
     nlohmann::json keyframes = nlohmann::json::array();
     for (const StreamKeyframe& k : stream.keyframes) {
-      keyframes.push_back({{"time", k.time}, {"seconds", time.Seconds(k.time)}, {"value", ValueJson(stream.kind, k.value)}});
+      keyframes.push_back({{"time", k.time},
+                           {"seconds", time.Seconds(k.time)},
+                           {"value", ValueJson(stream.kind, k.value)}});
     }
     out["streams"].push_back({{"index", stream.index},
                               {"key", stream.key},
@@ -88,17 +90,19 @@ void WriteKeyframesJson(const std::filesystem::path& file, const TimeBase& time,
 std::string BakeCsv(const TimeBase& time, const std::vector<BakeSample>& samples) {
   std::string out = "time,seconds,x,y,angle\n";
   for (const BakeSample& s : samples) {
-    out += std::to_string(s.time) + "," + Number(time.Seconds(s.time)) + "," + Number(s.x) + "," + Number(s.y) +
-           "," + Number(s.angle) + "\n";
+    out += std::to_string(s.time) + "," + Number(time.Seconds(s.time)) + "," + Number(s.x) + "," +
+           Number(s.y) + "," + Number(s.angle) + "\n";
   }
   return out;
 }
 
-void WriteBakeCsv(const std::filesystem::path& file, const TimeBase& time, const std::vector<BakeSample>& samples) {
+void WriteBakeCsv(const std::filesystem::path& file, const TimeBase& time,
+                  const std::vector<BakeSample>& samples) {
   WriteTextAtomically(file, BakeCsv(time, samples));
 }
 
-std::vector<BakeSample> BakeSamplesFromStreams(const StreamRecord& point, const StreamRecord& angle) {
+std::vector<BakeSample> BakeSamplesFromStreams(const StreamRecord& point,
+                                               const StreamRecord& angle) {
   std::map<A_long, double> angles;
   for (const StreamKeyframe& k : angle.keyframes) angles[k.time] = k.value.number;
   std::map<A_long, BakeSample> samples;

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "records.h"
 
@@ -25,10 +24,12 @@ void WriteKeyframesJson(const std::filesystem::path& file, const TimeBase& time,
 // "time,seconds,x,y,angle" and one row per sample; numbers in their shortest form
 // that reads back to the same double.
 std::string BakeCsv(const TimeBase& time, const std::vector<BakeSample>& samples);
-void WriteBakeCsv(const std::filesystem::path& file, const TimeBase& time, const std::vector<BakeSample>& samples);
+void WriteBakeCsv(const std::filesystem::path& file, const TimeBase& time,
+                  const std::vector<BakeSample>& samples);
 
 // The bake's steps from the Point and Angle streams: one sample per time at which
 // both have a keyframe, in time order.
-std::vector<BakeSample> BakeSamplesFromStreams(const StreamRecord& point, const StreamRecord& angle);
+std::vector<BakeSample> BakeSamplesFromStreams(const StreamRecord& point,
+                                               const StreamRecord& angle);
 
 }  // namespace refhost::output

@@ -1,13 +1,13 @@
 #include "pictures.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include "atomic_file.h"
 
@@ -52,8 +52,9 @@ Surface ToSurface(const std::filesystem::path& file, const Image& image) {
   for (int y = 0; y < image.height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < image.width; ++x) {
-      const PF_Pixel8& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                  static_cast<std::size_t>(x)];
+      const PF_Pixel8& p =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                 static_cast<std::size_t>(x)];
       row[x] = (std::uint32_t{p.alpha} << 24) | (premultiply(p.red, p.alpha) << 16) |
                (premultiply(p.green, p.alpha) << 8) | premultiply(p.blue, p.alpha);
     }
@@ -63,8 +64,9 @@ Surface ToSurface(const std::filesystem::path& file, const Image& image) {
 }
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                  : CAIRO_STATUS_WRITE_ERROR;
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
 }
 
 void SavePng(const std::filesystem::path& file, cairo_surface_t* surface) {
@@ -72,7 +74,8 @@ void SavePng(const std::filesystem::path& file, cairo_surface_t* surface) {
   WriteStreamAtomically(file, [&](std::FILE* f) {
     cairo_status_t status = cairo_surface_write_to_png_stream(surface, WriteToFile, f);
     if (status != CAIRO_STATUS_SUCCESS) {
-      throw OutputError(file, std::string("cannot write the picture: ") + cairo_status_to_string(status));
+      throw OutputError(file,
+                        std::string("cannot write the picture: ") + cairo_status_to_string(status));
     }
   });
 }
@@ -103,7 +106,8 @@ void Checkerboard(cairo_t* cr, double x, double y, double w, double h) {
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
   for (int j = 0; j * SQUARE < h; ++j) {
-    for (int i = (j % 2); i * SQUARE < w; i += 2) cairo_rectangle(cr, x + i * SQUARE, y + j * SQUARE, SQUARE, SQUARE);
+    for (int i = (j % 2); i * SQUARE < w; i += 2)
+      cairo_rectangle(cr, x + i * SQUARE, y + j * SQUARE, SQUARE, SQUARE);
   }
   cairo_fill(cr);
   cairo_restore(cr);
@@ -207,7 +211,9 @@ void DrawBakePicture(const std::filesystem::path& file, const BakePicture& pictu
   const BakeSample* last_ticked = nullptr;
   for (const BakeSample& s : picture.samples) {
     if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.angle)) continue;
-    if (last_ticked != nullptr && std::hypot(s.x - last_ticked->x, s.y - last_ticked->y) < TICK_SPACING * px) continue;
+    if (last_ticked != nullptr &&
+        std::hypot(s.x - last_ticked->x, s.y - last_ticked->y) < TICK_SPACING * px)
+      continue;
     last_ticked = &s;
     const double rad = s.angle * PI / 180.0;
     const double dx = std::sin(rad);
@@ -223,7 +229,8 @@ void DrawBakePicture(const std::filesystem::path& file, const BakePicture& pictu
   }
   cairo_stroke(c);
 
-  if (!picture.samples.empty() && std::isfinite(picture.samples.front().x) && std::isfinite(picture.samples.front().y)) {
+  if (!picture.samples.empty() && std::isfinite(picture.samples.front().x) &&
+      std::isfinite(picture.samples.front().y)) {
     const BakeSample& start = picture.samples.front();
     cairo_set_source_rgb(c, 0.3, 1.0, 0.3);
     cairo_set_line_width(c, 2.5 * px);
@@ -236,8 +243,8 @@ void DrawBakePicture(const std::filesystem::path& file, const BakePicture& pictu
   SavePng(file, surface.get());
 }
 
-void DrawContactSheet(const std::filesystem::path& file, const std::vector<SheetCell>& cells, int columns,
-                      int cell_width) {
+void DrawContactSheet(const std::filesystem::path& file, const std::vector<SheetCell>& cells,
+                      int columns, int cell_width) {
   if (cells.empty()) throw OutputError(file, "a contact sheet needs at least one frame");
   if (columns < 1 || columns > MAX_SHEET_COLUMNS) throw OutputError(file, "bad column count");
   if (cell_width < 16 || cell_width > MAX_PICTURE_SIDE) throw OutputError(file, "bad cell width");
@@ -246,20 +253,26 @@ void DrawContactSheet(const std::filesystem::path& file, const std::vector<Sheet
   // Every cell has the height of the tallest frame at the cell width.
   double cell_height = 1;
   for (const SheetCell& cell : cells) {
-    if (cell.image.width > 0) cell_height = std::max(cell_height, cell_width * double(cell.image.height) / cell.image.width);
+    if (cell.image.width > 0)
+      cell_height =
+          std::max(cell_height, cell_width * double(cell.image.height) / cell.image.width);
   }
-  int rows = static_cast<int>((cells.size() + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns));
+  int rows = static_cast<int>((cells.size() + static_cast<std::size_t>(columns) - 1) /
+                              static_cast<std::size_t>(columns));
   int used_columns = std::min<int>(columns, static_cast<int>(cells.size()));
   int ch = static_cast<int>(std::ceil(cell_height));
-  Surface surface = NewSurface(file, GAP + used_columns * (cell_width + GAP), GAP + rows * (ch + LABEL + GAP));
+  Surface surface =
+      NewSurface(file, GAP + used_columns * (cell_width + GAP), GAP + rows * (ch + LABEL + GAP));
   Context cr(cairo_create(surface.get()));
   cairo_t* c = cr.get();
   cairo_set_source_rgb(c, 0.12, 0.12, 0.14);
   cairo_paint(c);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const SheetCell& cell = cells[i];
-    double x = GAP + static_cast<double>(i % static_cast<std::size_t>(columns)) * (cell_width + GAP);
-    double y = GAP + static_cast<double>(i / static_cast<std::size_t>(columns)) * (ch + LABEL + GAP);
+    double x =
+        GAP + static_cast<double>(i % static_cast<std::size_t>(columns)) * (cell_width + GAP);
+    double y =
+        GAP + static_cast<double>(i / static_cast<std::size_t>(columns)) * (ch + LABEL + GAP);
     if (cell.image.width > 0 && cell.image.height > 0) {
       double s = double(cell_width) / cell.image.width;
       double h = cell.image.height * s;

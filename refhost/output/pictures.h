@@ -12,7 +12,7 @@
 namespace refhost::output {
 
 struct BakePicture {
-  int width = 0;   // the layer, in pixels: the frame the picture shows
+  int width = 0;  // the layer, in pixels: the frame the picture shows
   int height = 0;
   const Image* background = nullptr;  // optional: a frame of the layer, shown dimmed
   MaskGeometry mask;                  // the baked path, in layer pixels
@@ -36,7 +36,7 @@ struct SheetCell {
 // over a checkerboard (so transparency shows), with its mask outlines over it and
 // its label beneath. PNG, whole
 // or not at all; throws OutputError.
-void DrawContactSheet(const std::filesystem::path& file, const std::vector<SheetCell>& cells, int columns,
-                      int cell_width = 320);
+void DrawContactSheet(const std::filesystem::path& file, const std::vector<SheetCell>& cells,
+                      int columns, int cell_width = 320);
 
 }  // namespace refhost::output

@@ -1,13 +1,13 @@
 #include "png_io.h"
 
+#include <png.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <png.h>
 
 #include "atomic_file.h"
 
@@ -88,7 +88,8 @@ bool ReadRgba(std::FILE* file, PngHeader* header, PngSink* sink) {
   if (sink->pixels != nullptr) {
     png_set_expand(png);  // palette and low-bit grey to 8 bits, tRNS to alpha
     png_set_gray_to_rgb(png);
-    if ((header->color_type & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(png, info, PNG_INFO_tRNS)) {
+    if ((header->color_type & PNG_COLOR_MASK_ALPHA) == 0 &&
+        !png_get_valid(png, info, PNG_INFO_tRNS)) {
       png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
     }
     int passes = png_set_interlace_handling(png);
@@ -107,7 +108,8 @@ bool ReadRgba(std::FILE* file, PngHeader* header, PngSink* sink) {
     }
     png_bytep base = sink->pixels->data();
     for (int pass = 0; pass < passes; ++pass) {
-      for (png_uint_32 y = 0; y < header->height; ++y) png_read_row(png, base + y * row_bytes, nullptr);
+      for (png_uint_32 y = 0; y < header->height; ++y)
+        png_read_row(png, base + y * row_bytes, nullptr);
     }
     png_read_end(png, nullptr);
   }
@@ -118,7 +120,8 @@ bool ReadRgba(std::FILE* file, PngHeader* header, PngSink* sink) {
 std::FILE* OpenForReading(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw OutputError(file, "no such file");
-  if (std::filesystem::is_directory(file, ec)) throw OutputError(file, "is a directory, not an image");
+  if (std::filesystem::is_directory(file, ec))
+    throw OutputError(file, "is a directory, not an image");
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (f == nullptr) throw OutputError(file, std::string("cannot open: ") + std::strerror(errno));
   unsigned char signature[8] = {};
@@ -150,7 +153,8 @@ const std::vector<P>& PixelsOf(const Image& image) {
 }  // namespace
 
 void WritePng(const std::filesystem::path& file, const Image& image, PngBits bits) {
-  if (image.width <= 0 || image.height <= 0) throw OutputError(file, "an empty image cannot be written as PNG");
+  if (image.width <= 0 || image.height <= 0)
+    throw OutputError(file, "an empty image cannot be written as PNG");
   int bit_depth = static_cast<int>(bits);
   std::size_t bytes_per_channel = bits == PngBits::BITS_16 ? 2 : 1;
   std::size_t row_bytes = static_cast<std::size_t>(image.width) * 4 * bytes_per_channel;
@@ -175,7 +179,8 @@ void WritePng(const std::filesystem::path& file, const Image& image, PngBits bit
   // Each channel in the file's range: 0..255 or 0..65535.
   if (bits == PngBits::BITS_8) {
     Image narrow = ConvertDepth(image, Depth::BITS_8);
-    for (const PF_Pixel8& p : PixelsOf<PF_Pixel8>(narrow)) put_pixel(p.alpha, p.red, p.green, p.blue);
+    for (const PF_Pixel8& p : PixelsOf<PF_Pixel8>(narrow))
+      put_pixel(p.alpha, p.red, p.green, p.blue);
   } else if (image.depth() == Depth::BITS_8) {
     for (const PF_Pixel8& p : PixelsOf<PF_Pixel8>(image)) {
       put_pixel(static_cast<A_u_short>(p.alpha * 257), static_cast<A_u_short>(p.red * 257),
@@ -184,14 +189,16 @@ void WritePng(const std::filesystem::path& file, const Image& image, PngBits bit
   } else {
     Image wide = ConvertDepth(image, Depth::BITS_16);
     for (const PF_Pixel16& p : PixelsOf<PF_Pixel16>(wide)) {
-      put_pixel(Chan16ToFull(p.alpha), Chan16ToFull(p.red), Chan16ToFull(p.green), Chan16ToFull(p.blue));
+      put_pixel(Chan16ToFull(p.alpha), Chan16ToFull(p.red), Chan16ToFull(p.green),
+                Chan16ToFull(p.blue));
     }
   }
 
   WriteStreamAtomically(file, [&](std::FILE* f) {
     PngSink sink;
-    if (!WriteRgbaRows(f, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), bit_depth,
-                       data.data(), row_bytes, &sink)) {
+    if (!WriteRgbaRows(f, static_cast<png_uint_32>(image.width),
+                       static_cast<png_uint_32>(image.height), bit_depth, data.data(), row_bytes,
+                       &sink)) {
       throw OutputError(file, std::string("cannot write the PNG: ") + sink.message);
     }
   });
@@ -199,14 +206,16 @@ void WritePng(const std::filesystem::path& file, const Image& image, PngBits bit
 
 PngInfo ReadPngInfo(const std::filesystem::path& file) {
   PngHeader header = ReadFile(file, nullptr);
-  return {static_cast<int>(header.width), static_cast<int>(header.height), header.bit_depth, header.color_type};
+  return {static_cast<int>(header.width), static_cast<int>(header.height), header.bit_depth,
+          header.color_type};
 }
 
 PngSamples ReadPngSamples(const std::filesystem::path& file) {
   std::vector<unsigned char> data;
   PngHeader header = ReadFile(file, &data);
   PngSamples out;
-  out.info = {static_cast<int>(header.width), static_cast<int>(header.height), header.bit_depth, header.color_type};
+  out.info = {static_cast<int>(header.width), static_cast<int>(header.height), header.bit_depth,
+              header.color_type};
   if (header.bit_depth == 16) {
     out.rgba.resize(data.size() / 2);
     for (std::size_t i = 0; i < out.rgba.size(); ++i) {
@@ -233,7 +242,8 @@ Image ReadPng(const std::filesystem::path& file) {
   Image image = MakeImage(samples.info.width, samples.info.height, Depth::BITS_8);
   auto& pixels = std::get<std::vector<PF_Pixel8>>(image.pixels);
   auto c = [&](std::size_t i) { return static_cast<A_u_char>(s[i]); };
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = {c(4 * i + 3), c(4 * i), c(4 * i + 1), c(4 * i + 2)};
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = {c(4 * i + 3), c(4 * i), c(4 * i + 1), c(4 * i + 2)};
   return image;
 }
 

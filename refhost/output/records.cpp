@@ -9,7 +9,8 @@ std::string FormatColor(const PF_Pixel& color) {
   if (color.alpha == 255) {
     std::snprintf(text, sizeof text, "#%02x%02x%02x", color.red, color.green, color.blue);
   } else {
-    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", color.red, color.green, color.blue, color.alpha);
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", color.red, color.green, color.blue,
+                  color.alpha);
   }
   return text;
 }

@@ -17,7 +17,9 @@ struct TimeBase {
   A_long step = 1;
   A_long duration = 1;
 
-  double Seconds(A_long time) const { return static_cast<double>(time) / static_cast<double>(scale); }
+  double Seconds(A_long time) const {
+    return static_cast<double>(time) / static_cast<double>(scale);
+  }
 };
 
 // One mask vertex in layer pixels; the tangents are relative to the vertex, as in
@@ -60,12 +62,12 @@ struct StreamKeyframe {
 
 // One parameter stream as the host holds it after a run.
 struct StreamRecord {
-  int index = 0;      // parameter index, also the host id and stream index
-  std::string key;    // the scene's name for it, e.g. "offset_percent"
-  std::string name;   // the name the user sees, e.g. "Offset"
+  int index = 0;     // parameter index, also the host id and stream index
+  std::string key;   // the scene's name for it, e.g. "offset_percent"
+  std::string name;  // the name the user sees, e.g. "Offset"
   ParamKind kind = ParamKind::PERCENT;
   bool hidden = false;
-  ParamValue value;   // the static value (what the stream holds without keyframes)
+  ParamValue value;  // the static value (what the stream holds without keyframes)
   std::vector<StreamKeyframe> keyframes;
 };
 

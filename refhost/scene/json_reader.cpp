@@ -11,9 +11,12 @@ namespace {
 std::string Token(const std::string& key) {
   std::string out;
   for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
   }
   return out;
 }
@@ -78,7 +81,9 @@ std::string JsonNode::Describe() const {
   const nlohmann::json& v = *value_;
   if (v.is_string()) return "the string " + Dump(v);
   if (v.is_number() || v.is_boolean()) return Dump(v);
-  return std::string(v.is_null() ? "null" : v.type_name() == std::string("object") ? "an object" : "an array");
+  return std::string(v.is_null()                              ? "null"
+                     : v.type_name() == std::string("object") ? "an object"
+                                                              : "an array");
 }
 
 void JsonNode::ExpectObject(std::initializer_list<const char*> allowed) const {
@@ -110,13 +115,17 @@ std::vector<JsonNode> JsonNode::Array(std::size_t min, std::size_t max) const {
   if (!value_->is_array()) Fail("expected an array, found " + Describe());
   std::size_t n = value_->size();
   if (n < min || n > max) {
-    if (min == max) Fail("expected " + std::to_string(min) + " elements, found " + std::to_string(n));
-    if (n < min) Fail("expected at least " + std::to_string(min) + " element" + (min == 1 ? "" : "s") + ", found " + std::to_string(n));
+    if (min == max)
+      Fail("expected " + std::to_string(min) + " elements, found " + std::to_string(n));
+    if (n < min)
+      Fail("expected at least " + std::to_string(min) + " element" + (min == 1 ? "" : "s") +
+           ", found " + std::to_string(n));
     Fail("expected at most " + std::to_string(max) + " elements, found " + std::to_string(n));
   }
   std::vector<JsonNode> out;
   out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) out.emplace_back((*value_)[i], pointer_ + "/" + std::to_string(i), *file_);
+  for (std::size_t i = 0; i < n; ++i)
+    out.emplace_back((*value_)[i], pointer_ + "/" + std::to_string(i), *file_);
   return out;
 }
 
@@ -175,7 +184,8 @@ nlohmann::json ParseJson(std::string_view text, const std::string& file) {
   auto finished_value = [&] {
     if (!stack.empty() && stack.back().is_array) ++stack.back().count;
   };
-  nlohmann::json::parser_callback_t callback = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+  nlohmann::json::parser_callback_t callback = [&](int, nlohmann::json::parse_event_t event,
+                                                   nlohmann::json& parsed) {
     using E = nlohmann::json::parse_event_t;
     switch (event) {
       case E::object_start:
@@ -198,26 +208,27 @@ nlohmann::json ParseJson(std::string_view text, const std::string& file) {
         stack.pop_back();
         finished_value();
         break;
-      case E::value:
-        finished_value();
-        break;
+      case E::value: finished_value(); break;
     }
     return true;
   };
   try {
     return nlohmann::json::parse(text.begin(), text.end(), callback);
   } catch (const DuplicateKey& d) {
-    throw SceneError(file, d.pointer.empty() ? "/" : d.pointer, "key " + Quote(d.key) + " appears twice");
+    throw SceneError(file, d.pointer.empty() ? "/" : d.pointer,
+                     "key " + Quote(d.key) + " appears twice");
   } catch (const TooDeep& t) {
-    throw SceneError(file, t.pointer, "nested deeper than " + std::to_string(MAX_DEPTH) +
-                                          " levels; a scene needs no more than 8");
+    throw SceneError(file, t.pointer,
+                     "nested deeper than " + std::to_string(MAX_DEPTH) +
+                         " levels; a scene needs no more than 8");
   } catch (const nlohmann::json::parse_error& e) {
     auto [line, column] = LineColumn(text, e.byte);
     // The library's text reads "[json.exception.parse_error.101] parse error at
     // line 2, column 5: syntax error while parsing ..."; keep what follows the place.
     std::string detail = e.what();
     std::size_t at = detail.find("column ");
-    if (at != std::string::npos && (at = detail.find(": ", at)) != std::string::npos) detail = detail.substr(at + 2);
+    if (at != std::string::npos && (at = detail.find(": ", at)) != std::string::npos)
+      detail = detail.substr(at + 2);
     throw SceneError(file, "line " + std::to_string(line) + ", column " + std::to_string(column),
                      "bad JSON: " + detail);
   } catch (const nlohmann::json::out_of_range& e) {

@@ -14,8 +14,8 @@ PF_PixelFloat Float(const PF_Pixel& c) {
 }
 
 PF_PixelFloat Mix(const PF_PixelFloat& a, const PF_PixelFloat& b, float t) {
-  return {a.alpha + (b.alpha - a.alpha) * t, a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
-          a.blue + (b.blue - a.blue) * t};
+  return {a.alpha + (b.alpha - a.alpha) * t, a.red + (b.red - a.red) * t,
+          a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t};
 }
 
 // A test card drawn per pixel so it is exact at every depth: a dark field with a
@@ -28,9 +28,9 @@ PF_PixelFloat TestCard(int x, int y, int width, int height) {
   const float h = static_cast<float>(height);
   PF_PixelFloat p{1.0f, 0.16f, 0.17f, 0.19f};
   if (fy > h * 0.15f && fy < h * 0.30f && fx > w * 0.1f && fx < w * 0.9f) {
-    static const PF_PixelFloat BARS[7] = {{1, 0.75f, 0.75f, 0.75f}, {1, 0.75f, 0.75f, 0}, {1, 0, 0.75f, 0.75f},
-                                          {1, 0, 0.75f, 0},          {1, 0.75f, 0, 0.75f}, {1, 0.75f, 0, 0},
-                                          {1, 0, 0, 0.75f}};
+    static const PF_PixelFloat BARS[7] = {
+        {1, 0.75f, 0.75f, 0.75f}, {1, 0.75f, 0.75f, 0}, {1, 0, 0.75f, 0.75f}, {1, 0, 0.75f, 0},
+        {1, 0.75f, 0, 0.75f},     {1, 0.75f, 0, 0},     {1, 0, 0, 0.75f}};
     int bar = std::clamp(static_cast<int>((fx - w * 0.1f) / (w * 0.8f) * 7.0f), 0, 6);
     return BARS[bar];
   }
@@ -49,20 +49,24 @@ PF_PixelFloat TestCard(int x, int y, int width, int height) {
 }  // namespace
 
 output::Image MakeLayerImage(const Layer& layer, Depth depth) {
-  if (!layer.source.image.empty()) return output::ConvertDepth(output::ReadImageFile(layer.source.image), depth);
+  if (!layer.source.image.empty())
+    return output::ConvertDepth(output::ReadImageFile(layer.source.image), depth);
   output::Image image = output::MakeImage(layer.width, layer.height, Depth::FLOAT_32);
   auto& pixels = std::get<std::vector<PF_PixelFloat>>(image.pixels);
   const PF_PixelFloat from = Float(layer.source.color);
   const PF_PixelFloat to = Float(layer.source.color2);
   for (int y = 0; y < layer.height; ++y) {
     for (int x = 0; x < layer.width; ++x) {
-      PF_PixelFloat& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(layer.width) +
-                                static_cast<std::size_t>(x)];
+      PF_PixelFloat& p =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(layer.width) +
+                 static_cast<std::size_t>(x)];
       switch (layer.source.pattern) {
         case Pattern::TEST_CARD: p = TestCard(x, y, layer.width, layer.height); break;
         case Pattern::SOLID: p = from; break;
         case Pattern::GRADIENT:
-          p = Mix(from, to, layer.width > 1 ? static_cast<float>(x) / static_cast<float>(layer.width - 1) : 0.0f);
+          p = Mix(
+              from, to,
+              layer.width > 1 ? static_cast<float>(x) / static_cast<float>(layer.width - 1) : 0.0f);
           break;
       }
     }

@@ -55,11 +55,15 @@ std::filesystem::path FramePath(const Scene& scene, const Step& step, A_long tim
 }
 
 std::filesystem::path SheetPath(const Step& step) { return step.name + "-sheet.png"; }
-std::filesystem::path BakeCsvPath(const Step& step) { return std::filesystem::path("bakes") / (step.name + ".csv"); }
+std::filesystem::path BakeCsvPath(const Step& step) {
+  return std::filesystem::path("bakes") / (step.name + ".csv");
+}
 std::filesystem::path BakeKeyframesPath(const Step& step) {
   return std::filesystem::path("bakes") / (step.name + "-keyframes.json");
 }
-std::filesystem::path BakePicturePath(const Step& step) { return std::filesystem::path("bakes") / (step.name + ".png"); }
+std::filesystem::path BakePicturePath(const Step& step) {
+  return std::filesystem::path("bakes") / (step.name + ".png");
+}
 std::filesystem::path KeyframesPath() { return "keyframes.json"; }
 
 std::vector<PlannedFile> PlanOutputs(const Scene& scene) {
@@ -71,7 +75,8 @@ std::vector<PlannedFile> PlanOutputs(const Scene& scene) {
       for (A_long t : render->Times(scene.time.step)) {
         files.push_back({OutputKind::FRAME, FramePath(scene, step, t, render->depth), i, t});
       }
-      if (render->sheet) files.push_back({OutputKind::CONTACT_SHEET, SheetPath(step), i, render->time});
+      if (render->sheet)
+        files.push_back({OutputKind::CONTACT_SHEET, SheetPath(step), i, render->time});
     } else if (const auto* bake = std::get_if<BakeStep>(&step.action)) {
       files.push_back({OutputKind::BAKE_CSV, BakeCsvPath(step), i, bake->time});
       files.push_back({OutputKind::BAKE_KEYFRAMES, BakeKeyframesPath(step), i, bake->time});
@@ -91,12 +96,13 @@ void Describe(std::ostream& out, const TimeBase& tb, const RenderStep& render) {
   if (times.size() == 1 && render.end == render.time + 1) {
     out << "render the frame at " << render.time << " (" << Seconds(tb, render.time) << ")";
   } else {
-    out << "render " << times.size() << " frame" << (times.size() == 1 ? "" : "s") << ", " << times.front()
-        << " to " << times.back();
+    out << "render " << times.size() << " frame" << (times.size() == 1 ? "" : "s") << ", "
+        << times.front() << " to " << times.back();
     if (render.every > 1) out << " every " << render.every;
     out << " (" << Seconds(tb, times.front()) << " to " << Seconds(tb, times.back()) << ")";
   }
-  out << ", " << output::DepthName(render.depth) << Downsample(render.downsample_x, render.downsample_y);
+  out << ", " << output::DepthName(render.depth)
+      << Downsample(render.downsample_x, render.downsample_y);
   if (render.sheet) out << ", with a contact sheet";
 }
 
@@ -113,14 +119,17 @@ void Describe(std::ostream& out, const TimeBase&, const BakeStep& bake) {
 }
 
 void Describe(std::ostream& out, const TimeBase&, const FailCallStep& fail) {
-  out << "fault: call " << fail.nth << " of " << fail.call << " from here on fails with " << fail.code;
+  out << "fault: call " << fail.nth << " of " << fail.call << " from here on fails with "
+      << fail.code;
 }
 
 void Describe(std::ostream& out, const TimeBase&, const SuiteUnavailableStep& suite) {
   out << "fault: suite \"" << suite.suite << "\" version " << suite.version << " is unavailable";
 }
 
-void Describe(std::ostream& out, const TimeBase&, const ClearFaultsStep&) { out << "faults cleared"; }
+void Describe(std::ostream& out, const TimeBase&, const ClearFaultsStep&) {
+  out << "faults cleared";
+}
 
 }  // namespace
 
@@ -134,7 +143,8 @@ std::string DescribeStep(const Scene& scene, const Step& step) {
 std::string DescribeScene(const Scene& scene) {
   std::ostringstream out;
   const Layer& layer = scene.layer;
-  out << "layer " << layer.width << "x" << layer.height << ", " << output::DepthName(layer.depth) << ", ";
+  out << "layer " << layer.width << "x" << layer.height << ", " << output::DepthName(layer.depth)
+      << ", ";
   if (!layer.source.image.empty()) {
     out << "image " << layer.source.image.string();
   } else {
@@ -149,10 +159,11 @@ std::string DescribeScene(const Scene& scene) {
   }
   const TimeBase& tb = scene.time;
   out << "\ntime scale " << tb.scale << ", step " << tb.step << ", duration " << tb.duration << " ("
-      << Seconds(tb, tb.duration) << ", " << (std::int64_t{tb.duration} + tb.step - 1) / tb.step << " frames)\n";
+      << Seconds(tb, tb.duration) << ", " << (std::int64_t{tb.duration} + tb.step - 1) / tb.step
+      << " frames)\n";
   for (const Mask& mask : scene.masks) {
-    out << "mask " << mask.id << " \"" << mask.name << "\": " << (mask.closed ? "closed" : "open") << ", "
-        << mask.shapes.front().vertices.size() << " vertices";
+    out << "mask " << mask.id << " \"" << mask.name << "\": " << (mask.closed ? "closed" : "open")
+        << ", " << mask.shapes.front().vertices.size() << " vertices";
     if (mask.keyframed) out << ", " << mask.shapes.size() << " shape keyframes";
     out << "\n";
   }
@@ -160,8 +171,10 @@ std::string DescribeScene(const Scene& scene) {
     const ParamInfo& info = InfoOf(setting.index);
     out << info.key << ": ";
     if (setting.keyframed) {
-      out << setting.keyframes.size() << " keyframes, " << ValueText(info, setting.keyframes.front().value) << " at "
-          << setting.keyframes.front().time << " to " << ValueText(info, setting.keyframes.back().value) << " at "
+      out << setting.keyframes.size() << " keyframes, "
+          << ValueText(info, setting.keyframes.front().value) << " at "
+          << setting.keyframes.front().time << " to "
+          << ValueText(info, setting.keyframes.back().value) << " at "
           << setting.keyframes.back().time;
     } else {
       out << ValueText(info, setting.value);

@@ -108,7 +108,7 @@ struct RenderStep {
   Depth depth = Depth::BITS_8;
   int downsample_x = 1;  // the frame is 1/n of the layer's size in x
   int downsample_y = 1;
-  bool sheet = false;    // also a contact sheet of the frames
+  bool sheet = false;  // also a contact sheet of the frames
   std::vector<A_long> Times(A_long step) const;
 };
 
@@ -145,7 +145,8 @@ struct SuiteUnavailableStep {
 // Every injected fault is withdrawn.
 struct ClearFaultsStep {};
 
-using StepAction = std::variant<RenderStep, SetStep, BakeStep, FailCallStep, SuiteUnavailableStep, ClearFaultsStep>;
+using StepAction = std::variant<RenderStep, SetStep, BakeStep, FailCallStep, SuiteUnavailableStep,
+                                ClearFaultsStep>;
 
 struct Step {
   std::string where;  // "/steps/3"
@@ -188,7 +189,8 @@ class SceneError : public std::runtime_error {
 // Parses and checks a scene. `file` names it in messages; relative image paths are
 // resolved against `base_dir`, and image files must exist and be readable images.
 // Throws SceneError for the first thing wrong.
-Scene ParseScene(std::string_view text, const std::string& file, const std::filesystem::path& base_dir);
+Scene ParseScene(std::string_view text, const std::string& file,
+                 const std::filesystem::path& base_dir);
 
 // Reads the file and parses it, with its folder as the base for image paths.
 Scene LoadScene(const std::filesystem::path& file);

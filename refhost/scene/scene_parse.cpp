@@ -46,7 +46,9 @@ std::string ListOf(const Names& names, Show show, const char* last = ", ") {
 
 class Parser {
  public:
-  Parser(const std::string& file, const std::filesystem::path& base_dir) : base_dir_(base_dir) { scene_.file = file; }
+  Parser(const std::string& file, const std::filesystem::path& base_dir) : base_dir_(base_dir) {
+    scene_.file = file;
+  }
 
   Scene Parse(const JsonNode& root) {
     root.ExpectObject({"description", "layer", "time", "masks", "params", "steps"});
@@ -74,7 +76,8 @@ class Parser {
     if (image && pattern) pattern->Fail("a layer has an image or a pattern, not both");
     if (image) {
       for (const char* key : {"color", "colors"}) {
-        if (auto n = node.Optional(key)) n->Fail(std::string(key) + " belongs to a pattern, not to an image");
+        if (auto n = node.Optional(key))
+          n->Fail(std::string(key) + " belongs to a pattern, not to an image");
       }
       std::string name = image->String();
       if (name.empty()) image->Fail("the image file name is empty");
@@ -92,8 +95,8 @@ class Parser {
       // The image decides the layer's size; a size given as well must agree.
       if ((width && layer.width != size.width) || (height && layer.height != size.height)) {
         (width ? *width : *height)
-            .Fail("the layer is given as " + Size(layer.width, layer.height) + " but image " + name + " is " +
-                  Size(size.width, size.height));
+            .Fail("the layer is given as " + Size(layer.width, layer.height) + " but image " +
+                  name + " is " + Size(size.width, size.height));
       }
       layer.width = size.width;
       layer.height = size.height;
@@ -135,8 +138,9 @@ class Parser {
     std::int64_t frames = (std::int64_t{time.duration} + time.step - 1) / time.step;
     if (frames > MAX_FRAMES) {
       node.Required("duration")
-          .Fail("the duration holds " + std::to_string(frames) + " frames of step " + std::to_string(time.step) +
-                "; at most " + std::to_string(MAX_FRAMES) + " are allowed");
+          .Fail("the duration holds " + std::to_string(frames) + " frames of step " +
+                std::to_string(time.step) + "; at most " + std::to_string(MAX_FRAMES) +
+                " are allowed");
     }
   }
 
@@ -150,12 +154,15 @@ class Parser {
       if (auto [it, fresh] = seen.emplace(mask.id, id.Pointer()); !fresh) {
         id.Fail("mask id " + std::to_string(mask.id) + " is already used at " + it->second);
       }
-      mask.name = m.Has("name") ? m.Required("name").String() : "Mask " + std::to_string(scene_.masks.size() + 1);
+      mask.name = m.Has("name") ? m.Required("name").String()
+                                : "Mask " + std::to_string(scene_.masks.size() + 1);
       if (auto closed = m.Optional("closed")) mask.closed = closed->Bool();
       auto vertices = m.Optional("vertices");
       auto shapes = m.Optional("shapes");
-      if (vertices && shapes) shapes->Fail("a mask has \"vertices\" (a fixed shape) or \"shapes\" (keyframed), not both");
-      if (!vertices && !shapes) m.Fail("missing key \"vertices\" (or \"shapes\" for a keyframed mask)");
+      if (vertices && shapes)
+        shapes->Fail("a mask has \"vertices\" (a fixed shape) or \"shapes\" (keyframed), not both");
+      if (!vertices && !shapes)
+        m.Fail("missing key \"vertices\" (or \"shapes\" for a keyframed mask)");
       if (vertices) {
         mask.shapes.push_back({0, ParseVertices(*vertices)});
       } else {
@@ -174,9 +181,10 @@ class Parser {
             }
             if (shape.vertices.size() != first.vertices.size()) {
               s.Required("vertices")
-                  .Fail("has " + Count(shape.vertices.size(), "vertex", "vertices") + " but the shape at time " +
-                        std::to_string(first.time) + " (" + list[0].Pointer() + ") has " +
-                        std::to_string(first.vertices.size()) + "; a mask keeps its vertex count across keyframes");
+                  .Fail("has " + Count(shape.vertices.size(), "vertex", "vertices") +
+                        " but the shape at time " + std::to_string(first.time) + " (" +
+                        list[0].Pointer() + ") has " + std::to_string(first.vertices.size()) +
+                        "; a mask keeps its vertex count across keyframes");
             }
           }
           mask.shapes.push_back(std::move(shape));
@@ -207,11 +215,14 @@ class Parser {
   }
 
   void ParseParams(const JsonNode& node) {
-    if (!node.Value().is_object()) node.Fail("expected an object of parameter values, found " + node.Describe());
+    if (!node.Value().is_object())
+      node.Fail("expected an object of parameter values, found " + node.Describe());
     for (const auto& [key, value] : node.Value().items()) {
       if (FindParam(key) == nullptr) {
-        const std::string known = ListOf(Params(), [](const ParamInfo& p) { return std::string(p.key); });
-        node.Required(key.c_str()).Fail("unknown parameter " + Quote(key) + " (known: " + known + ")");
+        const std::string known =
+            ListOf(Params(), [](const ParamInfo& p) { return std::string(p.key); });
+        node.Required(key.c_str())
+            .Fail("unknown parameter " + Quote(key) + " (known: " + known + ")");
       }
     }
     for (const ParamInfo& info : Params()) {
@@ -228,8 +239,8 @@ class Parser {
           JsonNode t = k.Required("time");
           Keyframe keyframe{ParseAnyTime(t), ParseValue(info, k.Required("value"))};
           if (!setting.keyframes.empty() && keyframe.time <= setting.keyframes.back().time) {
-            t.Fail("keyframe times must increase: " + std::to_string(keyframe.time) + " comes after " +
-                   std::to_string(setting.keyframes.back().time));
+            t.Fail("keyframe times must increase: " + std::to_string(keyframe.time) +
+                   " comes after " + std::to_string(setting.keyframes.back().time));
           }
           setting.keyframes.push_back(keyframe);
         }
@@ -248,7 +259,8 @@ class Parser {
         auto id = static_cast<PF_PathID>(node.Integer(0, std::numeric_limits<PF_PathID>::max()));
         if (id != 0 && scene_.FindMask(id) == nullptr) {
           std::string ids;
-          for (const Mask& m : scene_.masks) ids += (ids.empty() ? "" : ", ") + std::to_string(m.id);
+          for (const Mask& m : scene_.masks)
+            ids += (ids.empty() ? "" : ", ") + std::to_string(m.id);
           node.Fail("no mask has id " + std::to_string(id) +
                     (ids.empty() ? " (the scene has no masks)" : " (mask ids: " + ids + ")"));
         }
@@ -257,20 +269,17 @@ class Parser {
       }
       case ParamKind::PERCENT:
         value.number = node.Number();
-        if (value.number < 0 || value.number > 100) node.Fail(Dump(node.Value()) + " is outside 0 to 100 per cent");
+        if (value.number < 0 || value.number > 100)
+          node.Fail(Dump(node.Value()) + " is outside 0 to 100 per cent");
         return value;
-      case ParamKind::ANGLE:
-        value.number = Fixed(node, "degrees");
-        return value;
+      case ParamKind::ANGLE: value.number = Fixed(node, "degrees"); return value;
       case ParamKind::POINT: {
         std::vector<JsonNode> xy = node.Array(2, 2);
         value.x = Fixed(xy[0], "pixels");
         value.y = Fixed(xy[1], "pixels");
         return value;
       }
-      case ParamKind::CHECKBOX:
-        value.number = node.Bool() ? 1 : 0;
-        return value;
+      case ParamKind::CHECKBOX: value.number = node.Bool() ? 1 : 0; return value;
       case ParamKind::POPUP:
         if (node.Value().is_string()) {
           std::string item = node.String();
@@ -283,12 +292,11 @@ class Parser {
                       ListOf(items, [](const char* name) { return Quote(name); }) + ")");
           }
         } else {
-          value.number = static_cast<double>(node.Integer(1, static_cast<std::int64_t>(BakeItemNames().size())));
+          value.number = static_cast<double>(
+              node.Integer(1, static_cast<std::int64_t>(BakeItemNames().size())));
         }
         return value;
-      case ParamKind::COLOR:
-        value.color = ParseColor(node);
-        return value;
+      case ParamKind::COLOR: value.color = ParseColor(node); return value;
     }
     return value;
   }
@@ -308,7 +316,8 @@ class Parser {
         {"suite_unavailable", &Parser::ParseSuiteUnavailable},
         {"clear_faults", &Parser::ParseClearFaults},
     };
-    static_assert(std::size(kinds) == std::variant_size_v<StepAction>, "one kind for each step of StepAction");
+    static_assert(std::size(kinds) == std::variant_size_v<StepAction>,
+                  "one kind for each step of StepAction");
     return kinds;
   }
 
@@ -329,8 +338,10 @@ class Parser {
       std::snprintf(fallback, sizeof fallback, "step%02zu", i + 1);
       step.name = fallback;
       const std::span<const StepKind> kinds = StepKinds();
-      const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const StepKind& k) { return key == k.key; });
-      if (kind == kinds.end()) body.Fail("unknown step " + Quote(key) + " (known: " + ListOf(kinds, key_of) + ")");
+      const auto kind =
+          std::find_if(kinds.begin(), kinds.end(), [&](const StepKind& k) { return key == k.key; });
+      if (kind == kinds.end())
+        body.Fail("unknown step " + Quote(key) + " (known: " + ListOf(kinds, key_of) + ")");
       step.action = (this->*kind->read)(body, step);
       if (auto [it, fresh] = names.emplace(step.name, step.where); !fresh) {
         body.Fail("the step name " + Quote(step.name) + " is already used by " + it->second +
@@ -341,7 +352,8 @@ class Parser {
   }
 
   StepAction ParseRender(const JsonNode& node, Step& step) {
-    node.ExpectObject({"time", "range", "every", "depth", "downsample", "sheet", "name", "expect_error"});
+    node.ExpectObject(
+        {"time", "range", "every", "depth", "downsample", "sheet", "name", "expect_error"});
     RenderStep render;
     render.depth = scene_.layer.depth;
     auto time = node.Optional("time");
@@ -352,7 +364,8 @@ class Parser {
       render.time = FrameTime(*time);
       render.end = render.time + 1;
       for (const char* key : {"every", "sheet"}) {
-        if (auto n = node.Optional(key)) n->Fail(std::string(key) + " applies to a range of frames");
+        if (auto n = node.Optional(key))
+          n->Fail(std::string(key) + " applies to a range of frames");
       }
     } else {
       std::vector<JsonNode> pair = range->Array(2, 2);
@@ -362,11 +375,13 @@ class Parser {
         pair[1].Fail("the range ends at " + std::to_string(render.end) + ", not after its start " +
                      std::to_string(render.time));
       }
-      if (auto e = node.Optional("every")) render.every = static_cast<int>(e->Integer(1, MAX_FRAMES));
+      if (auto e = node.Optional("every"))
+        render.every = static_cast<int>(e->Integer(1, MAX_FRAMES));
       if (auto sheet = node.Optional("sheet")) render.sheet = sheet->Bool();
     }
     if (auto d = node.Optional("depth")) render.depth = ParseDepth(*d);
-    if (auto d = node.Optional("downsample")) std::tie(render.downsample_x, render.downsample_y) = Downsample(*d);
+    if (auto d = node.Optional("downsample"))
+      std::tie(render.downsample_x, render.downsample_y) = Downsample(*d);
     ParseCommon(node, step);
     return render;
   }
@@ -391,7 +406,8 @@ class Parser {
     bake.depth = scene_.layer.depth;
     if (auto t = node.Optional("time")) bake.time = FrameTime(*t);
     if (auto d = node.Optional("depth")) bake.depth = ParseDepth(*d);
-    if (auto d = node.Optional("downsample")) std::tie(bake.downsample_x, bake.downsample_y) = Downsample(*d);
+    if (auto d = node.Optional("downsample"))
+      std::tie(bake.downsample_x, bake.downsample_y) = Downsample(*d);
     ParseCommon(node, step);
     return bake;
   }
@@ -402,7 +418,8 @@ class Parser {
     JsonNode name = node.Required("suite");
     suite.suite = name.String();
     if (suite.suite.empty()) name.Fail("the suite name is empty");
-    if (auto v = node.Optional("version")) suite.version = static_cast<A_long>(v->Integer(1, A_LONG_MAX));
+    if (auto v = node.Optional("version"))
+      suite.version = static_cast<A_long>(v->Integer(1, A_LONG_MAX));
     return suite;
   }
 
@@ -417,9 +434,11 @@ class Parser {
     JsonNode call = node.Required("call");
     fail.call = call.String();
     bool identifier = !fail.call.empty() && !std::isdigit(static_cast<unsigned char>(fail.call[0]));
-    for (char c : fail.call) identifier = identifier && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    for (char c : fail.call)
+      identifier = identifier && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
     if (!identifier) call.Fail(Quote(fail.call) + " is not a host function's name");
-    if (auto n = node.Optional("nth")) fail.nth = static_cast<int>(n->Integer(1, std::numeric_limits<int>::max()));
+    if (auto n = node.Optional("nth"))
+      fail.nth = static_cast<int>(n->Integer(1, std::numeric_limits<int>::max()));
     if (auto c = node.Optional("code")) fail.code = ErrorCode(*c);
     return fail;
   }
@@ -428,10 +447,15 @@ class Parser {
   void ParseCommon(const JsonNode& node, Step& step) {
     if (auto n = node.Optional("name")) {
       std::string name = n->String();
-      bool ok = !name.empty() && name.size() <= MAX_NAME && std::isalnum(static_cast<unsigned char>(name[0]));
-      for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+      bool ok = !name.empty() && name.size() <= MAX_NAME &&
+                std::isalnum(static_cast<unsigned char>(name[0]));
+      for (char c : name)
+        ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
       // Names become parts of file names: nothing that could leave the output folder.
-      if (!ok) n->Fail(Quote(name) + " is not a usable step name (letters, digits, - and _, up to 64, starting with a letter or digit)");
+      if (!ok)
+        n->Fail(Quote(name) +
+                " is not a usable step name (letters, digits, - and _, up to 64, starting with a "
+                "letter or digit)");
       step.name = name;
     }
     if (auto e = node.Optional("expect_error")) step.expect_error = ErrorCode(*e);
@@ -471,7 +495,9 @@ class Parser {
   }
 
   // A keyframe's time: anywhere a host time can be, also before or after the layer.
-  A_long ParseAnyTime(const JsonNode& node) { return static_cast<A_long>(node.Integer(A_LONG_MIN, A_LONG_MAX)); }
+  A_long ParseAnyTime(const JsonNode& node) {
+    return static_cast<A_long>(node.Integer(A_LONG_MIN, A_LONG_MAX));
+  }
 
   std::int64_t PositiveInteger(const JsonNode& node, const char* what) {
     if (node.Value().is_number() && node.Value().get<double>() <= 0) {
@@ -482,7 +508,8 @@ class Parser {
 
   double Coordinate(const JsonNode& node) {
     double v = node.Number();
-    if (v < -MAX_COORDINATE || v > MAX_COORDINATE) node.Fail(Dump(node.Value()) + " is outside -1000000 to 1000000 pixels");
+    if (v < -MAX_COORDINATE || v > MAX_COORDINATE)
+      node.Fail(Dump(node.Value()) + " is outside -1000000 to 1000000 pixels");
     return v;
   }
 
@@ -494,7 +521,8 @@ class Parser {
   double Fixed(const JsonNode& node, const char* unit) {
     double v = node.Number();
     if (v < FIXED_MIN || v > FIXED_MAX) {
-      node.Fail(Dump(node.Value()) + " " + unit + " does not fit the host's fixed-point values (-32768 to 32767.99)");
+      node.Fail(Dump(node.Value()) + " " + unit +
+                " does not fit the host's fixed-point values (-32768 to 32767.99)");
     }
     return v;
   }
@@ -502,9 +530,12 @@ class Parser {
   PF_Pixel ParseColor(const JsonNode& node) {
     std::string text = node.String();
     bool ok = (text.size() == 7 || text.size() == 9) && text[0] == '#';
-    for (std::size_t i = 1; ok && i < text.size(); ++i) ok = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+    for (std::size_t i = 1; ok && i < text.size(); ++i)
+      ok = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
     if (!ok) node.Fail(Quote(text) + " is not a colour; write \"#rrggbb\" or \"#rrggbbaa\"");
-    auto byte = [&](std::size_t at) { return static_cast<A_u_char>(std::stoi(text.substr(at, 2), nullptr, 16)); };
+    auto byte = [&](std::size_t at) {
+      return static_cast<A_u_char>(std::stoi(text.substr(at, 2), nullptr, 16));
+    };
     return {text.size() == 9 ? byte(7) : A_u_char{255}, byte(1), byte(3), byte(5)};
   }
 
@@ -526,7 +557,8 @@ class Parser {
 
 }  // namespace
 
-Scene ParseScene(std::string_view text, const std::string& file, const std::filesystem::path& base_dir) {
+Scene ParseScene(std::string_view text, const std::string& file,
+                 const std::filesystem::path& base_dir) {
   nlohmann::json root = ParseJson(text, file);
   return Parser(file, base_dir).Parse(JsonNode(root, "", file));
 }
@@ -534,7 +566,8 @@ Scene ParseScene(std::string_view text, const std::string& file, const std::file
 Scene LoadScene(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw SceneError(file.string(), "", "no such file");
-  if (std::filesystem::is_directory(file, ec)) throw SceneError(file.string(), "", "is a folder, not a scene file");
+  if (std::filesystem::is_directory(file, ec))
+    throw SceneError(file.string(), "", "is a folder, not a scene file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw SceneError(file.string(), "", "cannot open the file");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

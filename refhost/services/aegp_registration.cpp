@@ -1,5 +1,5 @@
-// "AEGP Utility Suite" 7 (the host's AEGP_UtilitySuite3): registration gives the plug-in id that every later AEGP
-// call must present.
+// "AEGP Utility Suite" 7 (the host's AEGP_UtilitySuite3): registration gives the plug-in id that
+// every later AEGP call must present.
 #include <string>
 
 #include "refhost/host_calls.h"

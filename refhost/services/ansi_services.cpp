@@ -19,14 +19,20 @@ namespace {
 template <Route via>
 A_FpLong Atan2(A_FpLong y, A_FpLong x) {
   return ServeValueCall<A_FpLong>(
-      host_call::atan2, 0.0, [&] { return WithRoute(via, {{"y", y}, {"x", x}}); },
+      host_call::atan2, 0.0,
+      [&] {
+        return WithRoute(via, {{"y", y}, {"x", x}});
+      },
       [&](Host&) { return std::atan2(y, x); }, [](Host&, A_FpLong r) { return nlohmann::json(r); });
 }
 
 template <Route via>
 A_FpLong Fmod(A_FpLong x, A_FpLong y) {
   return ServeValueCall<A_FpLong>(
-      host_call::fmod, 0.0, [&] { return WithRoute(via, {{"x", x}, {"y", y}}); },
+      host_call::fmod, 0.0,
+      [&] {
+        return WithRoute(via, {{"x", x}, {"y", y}});
+      },
       [&](Host&) { return std::fmod(x, y); }, [](Host&, A_FpLong r) { return nlohmann::json(r); });
 }
 
@@ -39,7 +45,9 @@ int Sprintf(A_char* buffer, const A_char* format, ...) {
   va_start(args, format);
   const int count = ServeValueCall<int>(
       host_call::sprintf, -1,
-      [&] { return WithRoute(via, {{"format", format ? format : ""}, {"text", written}}); },
+      [&] {
+        return WithRoute(via, {{"format", format ? format : ""}, {"text", written}});
+      },
       [&](Host& host) -> int {
         PF_OutData& out = host.OutData();
         if (buffer != out.return_msg || format == nullptr) {
@@ -47,7 +55,8 @@ int Sprintf(A_char* buffer, const A_char* format, ...) {
           return -1;
         }
         if (const std::string fault = FormatFault(format); !fault.empty()) {
-          host.ledger.Violation("sprintf with the format \"" + std::string(format) + "\": " + fault);
+          host.ledger.Violation("sprintf with the format \"" + std::string(format) +
+                                "\": " + fault);
           return -1;
         }
         const int needed = std::vsnprintf(buffer, sizeof(out.return_msg), format, args);
@@ -66,7 +75,10 @@ int Sprintf(A_char* buffer, const A_char* format, ...) {
 template <Route via>
 A_char* Strcpy(A_char* dest, const A_char* src) {
   return ServeValueCall<A_char*>(
-      host_call::strcpy, nullptr, [&] { return WithRoute(via, {{"src", src ? src : ""}}); },
+      host_call::strcpy, nullptr,
+      [&] {
+        return WithRoute(via, {{"src", src ? src : ""}});
+      },
       [&](Host& host) -> A_char* {
         if (dest == nullptr || src == nullptr) {
           host.ledger.Violation("strcpy with a null pointer");
@@ -84,19 +96,19 @@ A_char* Strcpy(A_char* dest, const A_char* src) {
 
 #define UNSERVED(member) REFHOST_UNSERVED(PF_ANSICallbacksSuite1, member)
 const PF_ANSICallbacksSuite1 ANSI_SUITE = {
-    UNSERVED(atan), Atan2<Route::SUITE>, UNSERVED(ceil), UNSERVED(cos), UNSERVED(exp),
-    UNSERVED(fabs), UNSERVED(floor),     Fmod<Route::SUITE>, UNSERVED(hypot), UNSERVED(log),
-    UNSERVED(log10), UNSERVED(pow),      UNSERVED(sin),  UNSERVED(sqrt), UNSERVED(tan),
+    UNSERVED(atan),        Atan2<Route::SUITE>,  UNSERVED(ceil),     UNSERVED(cos),   UNSERVED(exp),
+    UNSERVED(fabs),        UNSERVED(floor),      Fmod<Route::SUITE>, UNSERVED(hypot), UNSERVED(log),
+    UNSERVED(log10),       UNSERVED(pow),        UNSERVED(sin),      UNSERVED(sqrt),  UNSERVED(tan),
     Sprintf<Route::SUITE>, Strcpy<Route::SUITE>,
 };
 #undef UNSERVED
 
 #define UNSERVED(member) REFHOST_UNSERVED(PF_ANSICallbacks, member)
 const PF_ANSICallbacks ANSI_CALLBACKS = {
-    UNSERVED(atan), Atan2<Route::UTILS>, UNSERVED(ceil), UNSERVED(cos), UNSERVED(exp),
-    UNSERVED(fabs), UNSERVED(floor),     Fmod<Route::UTILS>, UNSERVED(hypot), UNSERVED(log),
-    UNSERVED(log10), UNSERVED(pow),      UNSERVED(sin),  UNSERVED(sqrt), UNSERVED(tan),
-    Sprintf<Route::UTILS>, Strcpy<Route::UTILS>, UNSERVED(asin), UNSERVED(acos), {0},
+    UNSERVED(atan),        Atan2<Route::UTILS>,  UNSERVED(ceil),     UNSERVED(cos),   UNSERVED(exp),
+    UNSERVED(fabs),        UNSERVED(floor),      Fmod<Route::UTILS>, UNSERVED(hypot), UNSERVED(log),
+    UNSERVED(log10),       UNSERVED(pow),        UNSERVED(sin),      UNSERVED(sqrt),  UNSERVED(tan),
+    Sprintf<Route::UTILS>, Strcpy<Route::UTILS>, UNSERVED(asin),     UNSERVED(acos),  {0},
 };
 #undef UNSERVED
 

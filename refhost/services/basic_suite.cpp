@@ -25,7 +25,10 @@ std::string_view SuiteKind(const char* name, A_long version) {
 SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
   const std::string_view requested = name != nullptr ? name : "";
   return ServeCall(
-      host_call::AcquireSuite, [&] { return nlohmann::json{{"name", requested}, {"version", version}}; },
+      host_call::AcquireSuite,
+      [&] {
+        return nlohmann::json{{"name", requested}, {"version", version}};
+      },
       [&](Host& host) -> PF_Err {
         if (name == nullptr || suite == nullptr) {
           host.ledger.Violation("AcquireSuite with a null name or place");
@@ -50,7 +53,10 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite) {
 SPErr ReleaseSuite(const char* name, A_long version) {
   const std::string_view requested = name != nullptr ? name : "";
   return ServeGiveBackCall(
-      host_call::ReleaseSuite, [&] { return nlohmann::json{{"name", requested}, {"version", version}}; },
+      host_call::ReleaseSuite,
+      [&] {
+        return nlohmann::json{{"name", requested}, {"version", version}};
+      },
       [&](Host& host) -> PF_Err {
         const std::string_view kind = SuiteKind(name, version);
         if (!host.ledger.TryGive(kind)) {

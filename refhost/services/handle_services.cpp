@@ -15,8 +15,7 @@ nlohmann::json HandleJson(Host& host, PF_Handle handle) { return host.HandleName
 // A handle the module passes in must be one the host made and has not disposed.
 bool CheckLive(Host& host, PF_Handle handle, const char* call) {
   switch (host.handles.StateOf(handle)) {
-    case HandleTable::State::LIVE:
-      return true;
+    case HandleTable::State::LIVE: return true;
     case HandleTable::State::DISPOSED:
       host.ledger.Violation(std::string(call) + " of disposed handle " + host.HandleName(handle));
       return false;
@@ -30,7 +29,10 @@ bool CheckLive(Host& host, PF_Handle handle, const char* call) {
 template <Route via, class Size>
 PF_Handle NewHandle(Size size) {
   return ServeValueCall<PF_Handle>(
-      host_call::host_new_handle, nullptr, [&] { return WithRoute(via, {{"size", size}}); },
+      host_call::host_new_handle, nullptr,
+      [&] {
+        return WithRoute(via, {{"size", size}});
+      },
       [&](Host& host) { return host.handles.New(size); }, HandleJson);
 }
 
@@ -38,9 +40,12 @@ template <Route via>
 void* LockHandle(PF_Handle handle) {
   return ServeValueCall<void*>(
       host_call::host_lock_handle, nullptr,
-      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
+      [&] {
+        return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}});
+      },
       [&](Host& host) -> void* {
-        return CheckLive(host, handle, host_call::host_lock_handle) ? host.handles.Lock(handle) : nullptr;
+        return CheckLive(host, handle, host_call::host_lock_handle) ? host.handles.Lock(handle)
+                                                                    : nullptr;
       },
       [](Host&, void* block) { return block != nullptr ? nlohmann::json("block") : nullptr; });
 }
@@ -49,7 +54,9 @@ template <Route via>
 void UnlockHandle(PF_Handle handle) {
   ServeGiveBackCall(
       host_call::host_unlock_handle,
-      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
+      [&] {
+        return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}});
+      },
       [&](Host& host) -> PF_Err {
         if (!CheckLive(host, handle, host_call::host_unlock_handle)) return PF_Err_NONE;
         if (host.handles.LockCount(handle) == 0) {
@@ -66,7 +73,9 @@ template <Route via>
 void DisposeHandle(PF_Handle handle) {
   ServeGiveBackCall(
       host_call::host_dispose_handle,
-      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
+      [&] {
+        return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}});
+      },
       [&](Host& host) -> PF_Err {
         if (CheckLive(host, handle, host_call::host_dispose_handle)) host.handles.Dispose(handle);
         return PF_Err_NONE;
@@ -77,7 +86,9 @@ template <Route via, class Size>
 Size HandleSize(PF_Handle handle) {
   return ServeValueCall<Size>(
       host_call::host_get_handle_size, 0,
-      [&] { return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}}); },
+      [&] {
+        return WithRoute(via, {{"handle", Host::Current()->HandleName(handle)}});
+      },
       [&](Host& host) -> Size {
         return CheckLive(host, handle, host_call::host_get_handle_size)
                    ? static_cast<Size>(host.handles.Size(handle))

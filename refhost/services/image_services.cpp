@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "refhost/machinery/frame.h"
 #include "refhost/host_calls.h"
+#include "refhost/machinery/frame.h"
 #include "serve.h"
 #include "unserved.h"
 
@@ -15,7 +15,8 @@ namespace {
 // The world the module names must be one the host lent it.
 World* LentWorld(Host& host, const PF_EffectWorld* def, const char* call) {
   World* world = def != nullptr ? host.images.Find(def) : nullptr;
-  if (world == nullptr) host.ledger.Violation(std::string(call) + " of a world the host did not lend");
+  if (world == nullptr)
+    host.ledger.Violation(std::string(call) + " of a world the host did not lend");
   return world;
 }
 
@@ -91,7 +92,8 @@ PF_Err GetPixelFormat(const PF_EffectWorld* def, PF_PixelFormat* format) {
 }
 
 const PF_WorldSuite2 WORLD_SUITE = {REFHOST_UNSERVED(PF_WorldSuite2, PF_NewWorld),
-                                   REFHOST_UNSERVED(PF_WorldSuite2, PF_DisposeWorld), GetPixelFormat};
+                                    REFHOST_UNSERVED(PF_WorldSuite2, PF_DisposeWorld),
+                                    GetPixelFormat};
 
 PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
                      const PF_RenderRequest* req, A_long what_time, A_long time_step,
@@ -99,8 +101,11 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
   return ServeEffectCall(
       host_call::checkout_layer, effect_ref,
       [&] {
-        nlohmann::json args = {{"index", index}, {"checkout_id", checkout_id}, {"time", what_time},
-                               {"time_step", time_step}, {"time_scale", time_scale}};
+        nlohmann::json args = {{"index", index},
+                               {"checkout_id", checkout_id},
+                               {"time", what_time},
+                               {"time_step", time_step},
+                               {"time_scale", time_scale}};
         if (req != nullptr) {
           args["rect"] = {req->rect.left, req->rect.top, req->rect.right, req->rect.bottom};
           args["preserve_rgb_of_zero_alpha"] = req->preserve_rgb_of_zero_alpha;
@@ -109,10 +114,12 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
       },
       [&](Host& host) -> PF_Err {
         if (req == nullptr || result == nullptr || index != 0) {
-          host.ledger.Violation("checkout_layer of a layer other than the input, or without a record");
+          host.ledger.Violation(
+              "checkout_layer of a layer other than the input, or without a record");
           return PF_Err_BAD_CALLBACK_PARAM;
         }
-        host.images.checkouts.push_back({index, checkout_id, *req, what_time, time_step, time_scale});
+        host.images.checkouts.push_back(
+            {index, checkout_id, *req, what_time, time_step, time_scale});
         const TimeSettings& t = host.Time();
         const A_long width = ScaledSize(host.images.LayerWidth(), t.downsample_x);
         const A_long height = ScaledSize(host.images.LayerHeight(), t.downsample_y);
@@ -132,11 +139,15 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
 
 PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectWorld** pixels) {
   return ServeEffectCall(
-      host_call::checkout_layer_pixels, effect_ref, [&] { return nlohmann::json{{"checkout_id", checkout_id}}; },
+      host_call::checkout_layer_pixels, effect_ref,
+      [&] {
+        return nlohmann::json{{"checkout_id", checkout_id}};
+      },
       [&](Host& host) -> PF_Err {
         if (pixels == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-        const bool requested = std::any_of(host.images.checkouts.begin(), host.images.checkouts.end(),
-                                           [&](const LayerCheckout& c) { return c.checkout_id == checkout_id; });
+        const bool requested =
+            std::any_of(host.images.checkouts.begin(), host.images.checkouts.end(),
+                        [&](const LayerCheckout& c) { return c.checkout_id == checkout_id; });
         if (!requested || host.images.frame_input == nullptr) {
           host.ledger.Violation("checkout_layer_pixels of an id the pre-render never checked out");
           *pixels = nullptr;
@@ -150,7 +161,10 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectW
 // The host takes the input back when the frame ends; an early check-in is allowed.
 PF_Err CheckinLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id) {
   return ServeEffectCall(
-      host_call::checkin_layer_pixels, effect_ref, [&] { return nlohmann::json{{"checkout_id", checkout_id}}; },
+      host_call::checkin_layer_pixels, effect_ref,
+      [&] {
+        return nlohmann::json{{"checkout_id", checkout_id}};
+      },
       [&](Host&) -> PF_Err { return PF_Err_NONE; });
 }
 
@@ -158,7 +172,8 @@ PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
   return ServeEffectCall(
       host_call::checkout_output, effect_ref, [&] { return nlohmann::json::object(); },
       [&](Host& host) -> PF_Err {
-        if (output == nullptr || host.images.frame_output == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        if (output == nullptr || host.images.frame_output == nullptr)
+          return PF_Err_BAD_CALLBACK_PARAM;
         *output = &host.images.frame_output->Def();
         return PF_Err_NONE;
       });

@@ -3,9 +3,8 @@
 // name meets either; the trace's "via" says which way each call came.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace refhost {
 

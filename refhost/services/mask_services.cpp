@@ -21,7 +21,8 @@ constexpr int UNPREPARED_FREQUENCY = 100;
 // The render commands carry the downsample factors that checked-out paths follow.
 bool InRender(const Host& host) {
   const PF_Cmd command = host.RunningCommand();
-  return command == PF_Cmd_SMART_RENDER || command == PF_Cmd_SMART_PRE_RENDER || command == PF_Cmd_RENDER;
+  return command == PF_Cmd_SMART_RENDER || command == PF_Cmd_SMART_PRE_RENDER ||
+         command == PF_Cmd_RENDER;
 }
 
 double Factor(PF_RationalScale scale) {
@@ -35,7 +36,8 @@ const MaskModel::Outline* CheckPath(Host& host, PF_PathOutlinePtr path, const ch
   if (const MaskModel::Outline* outline = host.masks.FindOutline(path)) return outline;
   switch (host.masks.StandingOf(path)) {
     case MaskModel::Standing::GIVEN_BACK:
-      host.ledger.Violation(std::string(call) + " of " + host.masks.Name(path) + " after its check-in");
+      host.ledger.Violation(std::string(call) + " of " + host.masks.Name(path) +
+                            " after its check-in");
       return nullptr;
     case MaskModel::Standing::EXPIRED:
       host.ledger.Violation(std::string(call) + " of " + host.masks.Name(path) +
@@ -114,14 +116,16 @@ std::string PrepName(PF_PathSegPrepPtr* slot) {
 
 // ---- "PF Path Query Suite" 1 ----
 
-PF_Err CheckoutPath(PF_ProgPtr effect_ref, PF_PathID unique_id, A_long what_time,
-                    A_long time_step, A_u_long time_scale, PF_PathOutlinePtr* pathPP) {
+PF_Err CheckoutPath(PF_ProgPtr effect_ref, PF_PathID unique_id, A_long what_time, A_long time_step,
+                    A_u_long time_scale, PF_PathOutlinePtr* pathPP) {
   PF_PathOutlinePtr given = nullptr;
   return ServeEffectCall(
       host_call::PF_CheckoutPath, effect_ref,
       [&] {
-        return nlohmann::json{{"path_id", unique_id},    {"what_time", what_time},
-                              {"time_step", time_step},  {"time_scale", time_scale},
+        return nlohmann::json{{"path_id", unique_id},
+                              {"what_time", what_time},
+                              {"time_step", time_step},
+                              {"time_scale", time_scale},
                               {"path", Host::Current()->masks.Name(given)}};
       },
       [&](Host& host) -> PF_Err {
@@ -243,8 +247,9 @@ PF_Err PathPrepareSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         if (frequency < 1 || frequency > MAX_FREQUENCY) {
-          host.ledger.Violation("PF_PathPrepareSegLength at frequency " + std::to_string(frequency) +
-                                ", outside 1 to " + std::to_string(MAX_FREQUENCY));
+          host.ledger.Violation("PF_PathPrepareSegLength at frequency " +
+                                std::to_string(frequency) + ", outside 1 to " +
+                                std::to_string(MAX_FREQUENCY));
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         given = host.masks.Prepare(pathP, which_segL, frequency);
@@ -366,7 +371,8 @@ PF_Err PathCleanupSegLength(PF_ProgPtr effect_ref, PF_PathOutlinePtr pathP, A_lo
             CheckPreparation(host, lengthPrepP, pathP, which_segL, false, call);
         if (!prep.ok) return PF_Err_BAD_CALLBACK_PARAM;
         host.masks.CleanUp(*lengthPrepP);
-        host.ledger.Give(ledger_kind::PREPARATION, "PF_PathCleanupSegLength of a preparation not out");
+        host.ledger.Give(ledger_kind::PREPARATION,
+                         "PF_PathCleanupSegLength of a preparation not out");
         return PF_Err_NONE;
       });
 }

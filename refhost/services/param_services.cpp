@@ -17,15 +17,16 @@ nlohmann::json DefJson(const PF_ParamDef* def) {
   const std::size_t length =
       end != nullptr ? static_cast<std::size_t>(static_cast<const A_char*>(end) - def->name)
                      : sizeof(def->name);
-  return nlohmann::json{{"type", def->param_type},
-                        {"name", std::string(def->name, length)},
-                        {"id", def->uu.id}};
+  return nlohmann::json{
+      {"type", def->param_type}, {"name", std::string(def->name, length)}, {"id", def->uu.id}};
 }
 
 PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) {
   return ServeEffectCall(
       host_call::add_param, effect_ref,
-      [&] { return nlohmann::json{{"index", index}, {"def", DefJson(def)}}; },
+      [&] {
+        return nlohmann::json{{"index", index}, {"def", DefJson(def)}};
+      },
       [&](Host& host) -> PF_Err {
         // The host takes parameters only while the effect describes them.
         if (host.RunningCommand() != PF_Cmd_PARAMS_SETUP) {
@@ -82,7 +83,9 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex param_index, A_long wh
 PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
   return ServeEffectGiveBackCall(
       host_call::checkin_param, effect_ref,
-      [&] { return nlohmann::json{{"def", DefJson(param)}}; },
+      [&] {
+        return nlohmann::json{{"def", DefJson(param)}};
+      },
       [&](Host& host) -> PF_Err {
         // The record checked out is the one to check in; anything else was never out.
         if (param == nullptr || !host.params.NoteCheckin(param)) {

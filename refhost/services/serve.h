@@ -31,8 +31,8 @@ inline bool ModuleCodeRunning() { return serving_depth == 0 && Host::Current() !
 // the arguments is much code that runs only while tracing, and the callbacks
 // themselves stay small for the module's calls when it does not.
 template <class ArgsFn, class ResultFn>
-[[gnu::cold, gnu::noinline]] void RecordCall(Host& host, const char* call, ArgsFn& args, ResultFn& result,
-                                             bool injected) {
+[[gnu::cold, gnu::noinline]] void RecordCall(Host& host, const char* call, ArgsFn& args,
+                                             ResultFn& result, bool injected) {
   host.trace.Record({call, args(), result(), injected});
 }
 
@@ -68,7 +68,9 @@ T Serve(const char* call, T no_host, T host_failed, Faulted&& faulted, ArgsFn& a
   if (host->trace.Enabled()) {
     // The host by value: a reference to the pointer would keep it in memory on the
     // path every untraced call takes.
-    auto result_value = [host, &result, &result_json] { return nlohmann::json(result_json(*host, result)); };
+    auto result_value = [host, &result, &result_json] {
+      return nlohmann::json(result_json(*host, result));
+    };
     RecordCall(*host, call, args, result_value, fault.has_value());
   }
   return result;
@@ -101,8 +103,9 @@ auto ForEffect(const char* call, PF_ProgPtr effect_ref, Body& body) {
 template <class ArgsFn, class Body>
 PF_Err ServeCall(const char* call, ArgsFn&& args, Body&& body) {
   using namespace serve_detail;
-  return Serve<FaultTakes::WORK>(call, PF_Err{PF_Err_BAD_CALLBACK_PARAM}, PF_Err{PF_Err_INTERNAL_STRUCT_DAMAGED},
-                                 FaultCode{}, args, body, ErrorJson{});
+  return Serve<FaultTakes::WORK>(call, PF_Err{PF_Err_BAD_CALLBACK_PARAM},
+                                 PF_Err{PF_Err_INTERNAL_STRUCT_DAMAGED}, FaultCode{}, args, body,
+                                 ErrorJson{});
 }
 
 // For calls that give something back (releases, check-ins, disposals): the thing
@@ -112,7 +115,8 @@ template <class ArgsFn, class Body>
 PF_Err ServeGiveBackCall(const char* call, ArgsFn&& args, Body&& body) {
   using namespace serve_detail;
   return Serve<FaultTakes::RESULT>(call, PF_Err{PF_Err_BAD_CALLBACK_PARAM},
-                                   PF_Err{PF_Err_INTERNAL_STRUCT_DAMAGED}, FaultCode{}, args, body, ErrorJson{});
+                                   PF_Err{PF_Err_INTERNAL_STRUCT_DAMAGED}, FaultCode{}, args, body,
+                                   ErrorJson{});
 }
 
 // The same with the effect reference checked first: an unknown one is a violation.
@@ -123,7 +127,8 @@ PF_Err ServeEffectCall(const char* call, PF_ProgPtr effect_ref, ArgsFn&& args, B
 
 // A give-back call that names the effect: the reference is checked first.
 template <class ArgsFn, class Body>
-PF_Err ServeEffectGiveBackCall(const char* call, PF_ProgPtr effect_ref, ArgsFn&& args, Body&& body) {
+PF_Err ServeEffectGiveBackCall(const char* call, PF_ProgPtr effect_ref, ArgsFn&& args,
+                               Body&& body) {
   return ServeGiveBackCall(call, args, serve_detail::ForEffect(call, effect_ref, body));
 }
 

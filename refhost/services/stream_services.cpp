@@ -33,8 +33,8 @@ bool ValueOfStream(Host& host, const AEGP_StreamValue2* valueP, PF_ParamIndex in
                    const char* call) {
   const std::optional<PF_ParamIndex> given = host.aegp.ValueParam(valueP);
   if (given == index) return true;
-  const std::string what = !given ? "a value the host did not give"
-                                  : "a value of parameter " + std::to_string(*given);
+  const std::string what =
+      !given ? "a value the host did not give" : "a value of parameter " + std::to_string(*given);
   host.ledger.Violation(std::string(call) + " with " + what + " for parameter " +
                         std::to_string(index));
   return false;
@@ -67,11 +67,16 @@ AegpBatch* LiveBatch(Host& host, AEGP_AddKeyframesInfoH batch, const char* call)
 
 // ---- AEGP PF Interface Suite 1 ----
 
-A_Err GetNewEffectForEffect(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH) {
+A_Err GetNewEffectForEffect(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref,
+                            AEGP_EffectRefH* effectPH) {
   return ServeEffectCall(
-      host_call::AEGP_GetNewEffectForEffect, effect_ref, [&] { return nlohmann::json{{"plugin_id", plugin_id}}; },
+      host_call::AEGP_GetNewEffectForEffect, effect_ref,
+      [&] {
+        return nlohmann::json{{"plugin_id", plugin_id}};
+      },
       [&](Host& host) -> PF_Err {
-        if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewEffectForEffect) || effectPH == nullptr) {
+        if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewEffectForEffect) ||
+            effectPH == nullptr) {
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         *effectPH = host.aegp.MakeEffect();
@@ -83,32 +88,36 @@ A_Err GetNewEffectForEffect(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref, AEGP
 // ---- AEGP Effect Suite 2 ----
 
 A_Err DisposeEffect(AEGP_EffectRefH effect) {
-  return ServeGiveBackCall(host_call::AEGP_DisposeEffect, [] { return nlohmann::json::object(); },
-                           [&](Host& host) -> PF_Err {
-                             if (!LiveEffect(host, effect, host_call::AEGP_DisposeEffect)) {
-                               return PF_Err_BAD_CALLBACK_PARAM;
-                             }
-                             host.aegp.DisposeEffect(effect);
-                             host.ledger.Give(ledger_kind::AEGP_EFFECT, "");
-                             return PF_Err_NONE;
-                           });
+  return ServeGiveBackCall(
+      host_call::AEGP_DisposeEffect, [] { return nlohmann::json::object(); },
+      [&](Host& host) -> PF_Err {
+        if (!LiveEffect(host, effect, host_call::AEGP_DisposeEffect)) {
+          return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        host.aegp.DisposeEffect(effect);
+        host.ledger.Give(ledger_kind::AEGP_EFFECT, "");
+        return PF_Err_NONE;
+      });
 }
 
 // ---- AEGP Stream Suite 7 ----
 
-A_Err GetNewEffectStreamByIndex(AEGP_PluginID plugin_id, AEGP_EffectRefH effect, PF_ParamIndex index,
-                                AEGP_StreamRefH* streamPH) {
+A_Err GetNewEffectStreamByIndex(AEGP_PluginID plugin_id, AEGP_EffectRefH effect,
+                                PF_ParamIndex index, AEGP_StreamRefH* streamPH) {
   return ServeCall(
       host_call::AEGP_GetNewEffectStreamByIndex,
-      [&] { return nlohmann::json{{"plugin_id", plugin_id}, {"index", index}}; },
+      [&] {
+        return nlohmann::json{{"plugin_id", plugin_id}, {"index", index}};
+      },
       [&](Host& host) -> PF_Err {
         if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewEffectStreamByIndex) ||
-            !LiveEffect(host, effect, host_call::AEGP_GetNewEffectStreamByIndex) || streamPH == nullptr) {
+            !LiveEffect(host, effect, host_call::AEGP_GetNewEffectStreamByIndex) ||
+            streamPH == nullptr) {
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         if (index <= 0 || index >= host.params.Count()) {
-          host.ledger.Violation("AEGP_GetNewEffectStreamByIndex of parameter " + std::to_string(index) +
-                                ", which the effect does not have");
+          host.ledger.Violation("AEGP_GetNewEffectStreamByIndex of parameter " +
+                                std::to_string(index) + ", which the effect does not have");
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         *streamPH = host.aegp.MakeStream(index);
@@ -118,15 +127,16 @@ A_Err GetNewEffectStreamByIndex(AEGP_PluginID plugin_id, AEGP_EffectRefH effect,
 }
 
 A_Err DisposeStream(AEGP_StreamRefH stream) {
-  return ServeGiveBackCall(host_call::AEGP_DisposeStream, [] { return nlohmann::json::object(); },
-                           [&](Host& host) -> PF_Err {
-                             if (LiveStream(host, stream, host_call::AEGP_DisposeStream) == nullptr) {
-                               return PF_Err_BAD_CALLBACK_PARAM;
-                             }
-                             host.aegp.DisposeStream(stream);
-                             host.ledger.Give(ledger_kind::AEGP_STREAM, "");
-                             return PF_Err_NONE;
-                           });
+  return ServeGiveBackCall(
+      host_call::AEGP_DisposeStream, [] { return nlohmann::json::object(); },
+      [&](Host& host) -> PF_Err {
+        if (LiveStream(host, stream, host_call::AEGP_DisposeStream) == nullptr) {
+          return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        host.aegp.DisposeStream(stream);
+        host.ledger.Give(ledger_kind::AEGP_STREAM, "");
+        return PF_Err_NONE;
+      });
 }
 
 A_Err GetNewStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_LTimeMode time_mode,
@@ -135,11 +145,14 @@ A_Err GetNewStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_LT
   return ServeCall(
       host_call::AEGP_GetNewStreamValue,
       [&] {
-        return nlohmann::json{{"index", index}, {"time", TimeJson(timeP)}, {"time_mode", time_mode},
+        return nlohmann::json{{"index", index},
+                              {"time", TimeJson(timeP)},
+                              {"time_mode", time_mode},
                               {"pre_expression", pre_expression}};
       },
       [&](Host& host) -> PF_Err {
-        if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewStreamValue)) return PF_Err_BAD_CALLBACK_PARAM;
+        if (!CheckPluginId(host, plugin_id, host_call::AEGP_GetNewStreamValue))
+          return PF_Err_BAD_CALLBACK_PARAM;
         const AegpStream* s = LiveStream(host, stream, host_call::AEGP_GetNewStreamValue);
         if (s == nullptr || timeP == nullptr || valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = s->index;
@@ -157,15 +170,16 @@ A_Err GetNewStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_LT
 }
 
 A_Err DisposeStreamValue(AEGP_StreamValue2* valueP) {
-  return ServeGiveBackCall(host_call::AEGP_DisposeStreamValue, [] { return nlohmann::json::object(); },
-                           [&](Host& host) -> PF_Err {
-                             if (!host.aegp.DisposeValue(valueP)) {
-                               host.ledger.Violation("AEGP_DisposeStreamValue of a value the host did not give");
-                               return PF_Err_BAD_CALLBACK_PARAM;
-                             }
-                             host.ledger.Give(ledger_kind::STREAM_VALUE, "");
-                             return PF_Err_NONE;
-                           });
+  return ServeGiveBackCall(
+      host_call::AEGP_DisposeStreamValue, [] { return nlohmann::json::object(); },
+      [&](Host& host) -> PF_Err {
+        if (!host.aegp.DisposeValue(valueP)) {
+          host.ledger.Violation("AEGP_DisposeStreamValue of a value the host did not give");
+          return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        host.ledger.Give(ledger_kind::STREAM_VALUE, "");
+        return PF_Err_NONE;
+      });
 }
 
 A_Err SetStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_StreamValue2* valueP) {
@@ -178,11 +192,13 @@ A_Err SetStreamValue(AEGP_PluginID plugin_id, AEGP_StreamRefH stream, AEGP_Strea
         return args;
       },
       [&](Host& host) -> PF_Err {
-        if (!CheckPluginId(host, plugin_id, host_call::AEGP_SetStreamValue)) return PF_Err_BAD_CALLBACK_PARAM;
+        if (!CheckPluginId(host, plugin_id, host_call::AEGP_SetStreamValue))
+          return PF_Err_BAD_CALLBACK_PARAM;
         const AegpStream* s = LiveStream(host, stream, host_call::AEGP_SetStreamValue);
         if (s == nullptr || valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = s->index;
-        if (!ValueOfStream(host, valueP, index, host_call::AEGP_SetStreamValue)) return PF_Err_BAD_CALLBACK_PARAM;
+        if (!ValueOfStream(host, valueP, index, host_call::AEGP_SetStreamValue))
+          return PF_Err_BAD_CALLBACK_PARAM;
         // A keyframed stream is changed through keyframes; the host refuses, as it
         // refuses a value outside the parameter's range.
         if (!host.params.SetValue(index, valueP->val)) return PF_Err_BAD_CALLBACK_PARAM;
@@ -198,7 +214,8 @@ A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
   return ServeCall(
       host_call::AEGP_SetDynamicStreamFlag,
       [&] {
-        return nlohmann::json{{"index", index}, {"flag", flag}, {"undoable", undoable}, {"set", set}};
+        return nlohmann::json{
+            {"index", index}, {"flag", flag}, {"undoable", undoable}, {"set", set}};
       },
       [&](Host& host) -> PF_Err {
         const AegpStream* s = LiveStream(host, stream, host_call::AEGP_SetDynamicStreamFlag);
@@ -218,7 +235,10 @@ A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
 A_Err StartAddKeyframes(AEGP_StreamRefH stream, AEGP_AddKeyframesInfoH* batchPH) {
   PF_ParamIndex index = TracedIndex(stream);
   return ServeCall(
-      host_call::AEGP_StartAddKeyframes, [&] { return nlohmann::json{{"index", index}}; },
+      host_call::AEGP_StartAddKeyframes,
+      [&] {
+        return nlohmann::json{{"index", index}};
+      },
       [&](Host& host) -> PF_Err {
         const AegpStream* s = LiveStream(host, stream, host_call::AEGP_StartAddKeyframes);
         if (s == nullptr || batchPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
@@ -235,7 +255,8 @@ A_Err AddKeyframes(AEGP_AddKeyframesInfoH batch, AEGP_LTimeMode time_mode, const
   return ServeCall(
       host_call::AEGP_AddKeyframes,
       [&] {
-        nlohmann::json args = {{"index", index}, {"time", TimeJson(timeP)}, {"time_mode", time_mode}};
+        nlohmann::json args = {
+            {"index", index}, {"time", TimeJson(timeP)}, {"time_mode", time_mode}};
         if (key_indexPL != nullptr) args["key_index"] = *key_indexPL;
         return args;
       },
@@ -254,7 +275,8 @@ A_Err AddKeyframes(AEGP_AddKeyframesInfoH batch, AEGP_LTimeMode time_mode, const
       });
 }
 
-A_Err SetAddKeyframe(AEGP_AddKeyframesInfoH batch, A_long key_index, const AEGP_StreamValue2* valueP) {
+A_Err SetAddKeyframe(AEGP_AddKeyframesInfoH batch, A_long key_index,
+                     const AEGP_StreamValue2* valueP) {
   PF_ParamIndex index = TracedIndex(batch);
   return ServeCall(
       host_call::AEGP_SetAddKeyframe,
@@ -267,7 +289,8 @@ A_Err SetAddKeyframe(AEGP_AddKeyframesInfoH batch, A_long key_index, const AEGP_
         AegpBatch* b = LiveBatch(host, batch, host_call::AEGP_SetAddKeyframe);
         if (b == nullptr || valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         index = b->index;
-        if (!ValueOfStream(host, valueP, index, host_call::AEGP_SetAddKeyframe)) return PF_Err_BAD_CALLBACK_PARAM;
+        if (!ValueOfStream(host, valueP, index, host_call::AEGP_SetAddKeyframe))
+          return PF_Err_BAD_CALLBACK_PARAM;
         if (key_index < 0 || key_index >= static_cast<A_long>(b->keys.size())) {
           host.ledger.Violation("AEGP_SetAddKeyframe of a key index the batch never gave");
           return PF_Err_BAD_CALLBACK_PARAM;
@@ -281,7 +304,10 @@ A_Err EndAddKeyframes(A_Boolean add, AEGP_AddKeyframesInfoH batch) {
   PF_ParamIndex index = TracedIndex(batch);
   std::size_t count = 0;
   return ServeGiveBackCall(
-      host_call::AEGP_EndAddKeyframes, [&] { return nlohmann::json{{"add", add}, {"index", index}, {"keys", count}}; },
+      host_call::AEGP_EndAddKeyframes,
+      [&] {
+        return nlohmann::json{{"add", add}, {"index", index}, {"keys", count}};
+      },
       [&](Host& host) -> PF_Err {
         AegpBatch* b = LiveBatch(host, batch, host_call::AEGP_EndAddKeyframes);
         if (b == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
@@ -293,7 +319,8 @@ A_Err EndAddKeyframes(A_Boolean add, AEGP_AddKeyframesInfoH batch) {
           for (const AegpBatch::Key& key : b->keys) {
             // A keyframe given no value takes the stream's value at its time.
             const auto value = key.value ? key.value : host.params.ValueAt(index, key.time);
-            if (!value || !host.params.AddKeyframe(index, key.time, *value)) err = PF_Err_BAD_CALLBACK_PARAM;
+            if (!value || !host.params.AddKeyframe(index, key.time, *value))
+              err = PF_Err_BAD_CALLBACK_PARAM;
           }
         }
         host.aegp.EndBatch(batch);
@@ -319,18 +346,19 @@ bool SnapshotFits(Host& host, const PF_State* stateP, const char* call) {
 }
 
 PF_Err GetCurrentState(PF_ProgPtr effect_ref, PF_State* stateP) {
-  return ServeEffectCall(host_call::PF_GetCurrentState, effect_ref, [] { return nlohmann::json::object(); },
-                         [&](Host& host) -> PF_Err {
-                           if (stateP == nullptr || !SnapshotFits(host, stateP, host_call::PF_GetCurrentState)) {
-                             return PF_Err_BAD_CALLBACK_PARAM;
-                           }
-                           const std::uint64_t revision = host.params.Revision();
-                           stateP->reserved[0] = STATE_MARK;
-                           stateP->reserved[1] = static_cast<A_long>(revision & 0xFFFFFFFFu);
-                           stateP->reserved[2] = static_cast<A_long>(revision >> 32);
-                           stateP->reserved[3] = ~STATE_MARK;
-                           return PF_Err_NONE;
-                         });
+  return ServeEffectCall(
+      host_call::PF_GetCurrentState, effect_ref, [] { return nlohmann::json::object(); },
+      [&](Host& host) -> PF_Err {
+        if (stateP == nullptr || !SnapshotFits(host, stateP, host_call::PF_GetCurrentState)) {
+          return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        const std::uint64_t revision = host.params.Revision();
+        stateP->reserved[0] = STATE_MARK;
+        stateP->reserved[1] = static_cast<A_long>(revision & 0xFFFFFFFFu);
+        stateP->reserved[2] = static_cast<A_long>(revision >> 32);
+        stateP->reserved[3] = ~STATE_MARK;
+        return PF_Err_NONE;
+      });
 }
 
 PF_Err HasParamChanged(PF_ProgPtr effect_ref, const PF_State* stateP, PF_ParamIndex index,
@@ -351,8 +379,9 @@ PF_Err HasParamChanged(PF_ProgPtr effect_ref, const PF_State* stateP, PF_ParamIn
           host.ledger.Violation("PF_HasParamChanged with a snapshot the host did not make");
           return PF_Err_BAD_CALLBACK_PARAM;
         }
-        const std::uint64_t taken = static_cast<std::uint32_t>(stateP->reserved[1]) |
-                                    (static_cast<std::uint64_t>(static_cast<std::uint32_t>(stateP->reserved[2])) << 32);
+        const std::uint64_t taken =
+            static_cast<std::uint32_t>(stateP->reserved[1]) |
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(stateP->reserved[2])) << 32);
         if (index >= 0) {
           *changedPB = host.params.ChangedAt(index) > taken;
         } else {
@@ -367,24 +396,36 @@ const AEGP_PFInterfaceSuite1 PF_INTERFACE_SUITE = {
 
 #define UNSERVED(member) REFHOST_UNSERVED(AEGP_EffectSuite2, member)
 const AEGP_EffectSuite2 EFFECT_SUITE = {
-    UNSERVED(AEGP_GetLayerNumEffects), UNSERVED(AEGP_GetLayerEffectByIndex),
-    UNSERVED(AEGP_GetInstalledKeyFromLayerEffect), UNSERVED(AEGP_GetEffectParamUnionByIndex),
-    UNSERVED(AEGP_GetEffectFlags), UNSERVED(AEGP_SetEffectFlags),
-    UNSERVED(AEGP_ReorderEffect), UNSERVED(AEGP_EffectCallGeneric),
+    UNSERVED(AEGP_GetLayerNumEffects),
+    UNSERVED(AEGP_GetLayerEffectByIndex),
+    UNSERVED(AEGP_GetInstalledKeyFromLayerEffect),
+    UNSERVED(AEGP_GetEffectParamUnionByIndex),
+    UNSERVED(AEGP_GetEffectFlags),
+    UNSERVED(AEGP_SetEffectFlags),
+    UNSERVED(AEGP_ReorderEffect),
+    UNSERVED(AEGP_EffectCallGeneric),
     DisposeEffect,
 };
 #undef UNSERVED
 
 #define UNSERVED(member) REFHOST_UNSERVED(AEGP_StreamSuite2, member)
 const AEGP_StreamSuite2 STREAM_SUITE = {
-    UNSERVED(AEGP_IsStreamLegal),        UNSERVED(AEGP_CanVaryOverTime),
-    UNSERVED(AEGP_GetValidInterpolations), UNSERVED(AEGP_GetNewLayerStream),
-    UNSERVED(AEGP_GetEffectNumParamStreams), GetNewEffectStreamByIndex,
-    UNSERVED(AEGP_GetNewMaskStream),     DisposeStream,
-    UNSERVED(AEGP_GetStreamName),        UNSERVED(AEGP_GetStreamUnitsText),
-    UNSERVED(AEGP_GetStreamProperties),  UNSERVED(AEGP_IsStreamTimevarying),
-    UNSERVED(AEGP_GetStreamType),        GetNewStreamValue,
-    DisposeStreamValue,                  SetStreamValue,
+    UNSERVED(AEGP_IsStreamLegal),
+    UNSERVED(AEGP_CanVaryOverTime),
+    UNSERVED(AEGP_GetValidInterpolations),
+    UNSERVED(AEGP_GetNewLayerStream),
+    UNSERVED(AEGP_GetEffectNumParamStreams),
+    GetNewEffectStreamByIndex,
+    UNSERVED(AEGP_GetNewMaskStream),
+    DisposeStream,
+    UNSERVED(AEGP_GetStreamName),
+    UNSERVED(AEGP_GetStreamUnitsText),
+    UNSERVED(AEGP_GetStreamProperties),
+    UNSERVED(AEGP_IsStreamTimevarying),
+    UNSERVED(AEGP_GetStreamType),
+    GetNewStreamValue,
+    DisposeStreamValue,
+    SetStreamValue,
 };
 #undef UNSERVED
 

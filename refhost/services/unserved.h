@@ -62,6 +62,6 @@ struct UnservedSlot<Table, Function, Slot, R (*)(Args..., ...)> {
 
 // The strict stub for member `member` of the table type `Table`; its slot is the
 // member's place counted in pointers.
-#define REFHOST_UNSERVED(Table, member)                                                   \
-  ::refhost::UnservedSlot<#Table, #member, offsetof(Table, member) / sizeof(void*),       \
+#define REFHOST_UNSERVED(Table, member)                                             \
+  ::refhost::UnservedSlot<#Table, #member, offsetof(Table, member) / sizeof(void*), \
                           decltype(Table::member)>::Call

@@ -56,7 +56,8 @@ TEST_F(BakeTest, AFailedBakeEndsItsBatchesAndLeavesPointAndAngleAsTheyWere) {
       {"AEGP_SetAddKeyframe", 4, {dropped4 + "2", dropped5 + "2"}},
       {"AEGP_DisposeStreamValue", 6, {dropped4 + "2", dropped5 + "2"}},
       // The Point batch's end fails: its counterparts on Angle are not kept either.
-      {"AEGP_EndAddKeyframes", 1,
+      {"AEGP_EndAddKeyframes",
+       1,
        {"AEGP_EndAddKeyframes 4 add=1 keys=4 -> " + std::to_string(FAULT), dropped5 + "4"}},
   };
   Duration(4, 1, 1);
@@ -64,7 +65,8 @@ TEST_F(BakeTest, AFailedBakeEndsItsBatchesAndLeavesPointAndAngleAsTheyWere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));
     RequestBake();
-    const Baked baked = Render({}, [&](refhost::FaultPlan& f) { f.FailCall(c.call, c.nth, FAULT); });
+    const Baked baked =
+        Render({}, [&](refhost::FaultPlan& f) { f.FailCall(c.call, c.nth, FAULT); });
     EXPECT_EQ(baked.frame.render_err, FAULT);
     EXPECT_EQ(EndLines(baked.render), c.ends);
     EXPECT_TRUE(Keys(PARAM_POINT).empty());

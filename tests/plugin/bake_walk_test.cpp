@@ -32,23 +32,22 @@ TEST_F(BakeTest, TenStepsGiveTenKeyframesOnEachInTheTracesOrder) {
   ASSERT_EQ(baked.frame.Result(), PF_Err_NONE);
 
   std::vector<std::string> expected = ResetLines(6, 30);
-  expected.insert(expected.end(), {"PF_CheckoutPath", "PF_PathIsOpen", "AEGP_GetNewEffectForEffect",
-                                   "AEGP_GetNewEffectStreamByIndex 4",
-                                   "AEGP_GetNewEffectStreamByIndex 5", "AEGP_StartAddKeyframes 4",
-                                   "AEGP_StartAddKeyframes 5"});
+  expected.insert(expected.end(),
+                  {"PF_CheckoutPath", "PF_PathIsOpen", "AEGP_GetNewEffectForEffect",
+                   "AEGP_GetNewEffectStreamByIndex 4", "AEGP_GetNewEffectStreamByIndex 5",
+                   "AEGP_StartAddKeyframes 4", "AEGP_StartAddKeyframes 5"});
   for (A_long t = 0; t < 30; t += 3) {
     const std::string at = " t=" + std::to_string(t) + "/30";
-    expected.insert(expected.end(),
-                    {"checkout_param 2" + at, "checkin_param", "PF_PathEvalSegLengthDeriv1",
-                     "AEGP_AddKeyframes 4" + at, "AEGP_AddKeyframes 5" + at,
-                     "AEGP_GetNewStreamValue 4" + at, "AEGP_GetNewStreamValue 5" + at,
-                     "AEGP_SetAddKeyframe 4", "AEGP_SetAddKeyframe 5", "AEGP_DisposeStreamValue",
-                     "AEGP_DisposeStreamValue"});
+    expected.insert(
+        expected.end(),
+        {"checkout_param 2" + at, "checkin_param", "PF_PathEvalSegLengthDeriv1",
+         "AEGP_AddKeyframes 4" + at, "AEGP_AddKeyframes 5" + at, "AEGP_GetNewStreamValue 4" + at,
+         "AEGP_GetNewStreamValue 5" + at, "AEGP_SetAddKeyframe 4", "AEGP_SetAddKeyframe 5",
+         "AEGP_DisposeStreamValue", "AEGP_DisposeStreamValue"});
   }
-  expected.insert(expected.end(),
-                  {"AEGP_EndAddKeyframes 4 add=1 keys=10", "AEGP_EndAddKeyframes 5 add=1 keys=10",
-                   "AEGP_DisposeStream", "AEGP_DisposeStream", "AEGP_DisposeEffect",
-                   "PF_CheckinPath"});
+  expected.insert(expected.end(), {"AEGP_EndAddKeyframes 4 add=1 keys=10",
+                                   "AEGP_EndAddKeyframes 5 add=1 keys=10", "AEGP_DisposeStream",
+                                   "AEGP_DisposeStream", "AEGP_DisposeEffect", "PF_CheckinPath"});
   EXPECT_EQ(BakeLines(baked.render), expected);
   for (const refhost::TraceEntry& e : baked.render) {
     if (e.call == "AEGP_GetNewStreamValue") {
@@ -111,13 +110,13 @@ TEST_F(BakeTest, NoStepToWalkStartsAndEndsBothBatchesAndAddsNothing) {
     const Baked baked = Render();
     ASSERT_EQ(baked.frame.Result(), PF_Err_NONE);
     std::vector<std::string> expected = ResetLines(0, 1);
-    expected.insert(expected.end(),
-                    {"PF_CheckoutPath", "PF_PathIsOpen", "AEGP_GetNewEffectForEffect",
-                     "AEGP_GetNewEffectStreamByIndex 4", "AEGP_GetNewEffectStreamByIndex 5",
-                     "AEGP_StartAddKeyframes 4", "AEGP_StartAddKeyframes 5",
-                     "AEGP_EndAddKeyframes 4 add=1 keys=0", "AEGP_EndAddKeyframes 5 add=1 keys=0",
-                     "AEGP_DisposeStream", "AEGP_DisposeStream", "AEGP_DisposeEffect",
-                     "PF_CheckinPath"});
+    expected.insert(
+        expected.end(),
+        {"PF_CheckoutPath", "PF_PathIsOpen", "AEGP_GetNewEffectForEffect",
+         "AEGP_GetNewEffectStreamByIndex 4", "AEGP_GetNewEffectStreamByIndex 5",
+         "AEGP_StartAddKeyframes 4", "AEGP_StartAddKeyframes 5",
+         "AEGP_EndAddKeyframes 4 add=1 keys=0", "AEGP_EndAddKeyframes 5 add=1 keys=0",
+         "AEGP_DisposeStream", "AEGP_DisposeStream", "AEGP_DisposeEffect", "PF_CheckinPath"});
     EXPECT_EQ(BakeLines(baked.render), expected);
     EXPECT_TRUE(Keys(PARAM_POINT).empty());
     EXPECT_TRUE(Keys(PARAM_ANGLE).empty());
@@ -134,8 +133,8 @@ TEST_F(BakeTest, BakeChoiceOneTouchesNothing) {
   ASSERT_EQ(baked.frame.Result(), PF_Err_NONE);
   // Only the guide's path calls: no AEGP call, no parameter read again.
   EXPECT_EQ(BakeLines(baked.render),
-            (std::vector<std::string>{"PF_CheckoutPath", "PF_PathIsOpen", "PF_PathEvalSegLengthDeriv1",
-                                      "PF_CheckinPath"}));
+            (std::vector<std::string>{"PF_CheckoutPath", "PF_PathIsOpen",
+                                      "PF_PathEvalSegLengthDeriv1", "PF_CheckinPath"}));
   EXPECT_FALSE(baked.updated_ui);
   EXPECT_TRUE(Keys(PARAM_POINT).empty());
   EXPECT_TRUE(Keys(PARAM_ANGLE).empty());
@@ -253,8 +252,8 @@ class NoLengthBakeTest : public BakeTest {
 };
 
 TEST_F(NoLengthBakeTest, AStepThatFindsNoPointRepeatsThePreviousStepsValues) {
-  ASSERT_TRUE(host_.params.SetKeyframes(PARAM_OFFSET_PERCENT, {{{1, 1}, OneDValue(100)},
-                                                                {{2, 1}, OneDValue(0)}}));
+  ASSERT_TRUE(host_.params.SetKeyframes(PARAM_OFFSET_PERCENT,
+                                        {{{1, 1}, OneDValue(100)}, {{2, 1}, OneDValue(0)}}));
   RequestBake();
   const Baked baked = Render();
   ASSERT_EQ(baked.frame.Result(), PF_Err_NONE);
@@ -277,8 +276,8 @@ TEST_F(NoLengthBakeTest, AStepThatFindsNoPointRepeatsThePreviousStepsValues) {
 // Until a step finds a point there is no position to write: those steps add no
 // keyframe, so nothing made up (the origin, a NaN) lands on the streams.
 TEST_F(NoLengthBakeTest, StepsBeforeTheFirstPointFoundAddNoKeyframe) {
-  ASSERT_TRUE(host_.params.SetKeyframes(PARAM_OFFSET_PERCENT, {{{1, 1}, OneDValue(0)},
-                                                                {{2, 1}, OneDValue(100)}}));
+  ASSERT_TRUE(host_.params.SetKeyframes(PARAM_OFFSET_PERCENT,
+                                        {{{1, 1}, OneDValue(0)}, {{2, 1}, OneDValue(100)}}));
   RequestBake();
   const Baked baked = Render();
   ASSERT_EQ(baked.frame.Result(), PF_Err_NONE);

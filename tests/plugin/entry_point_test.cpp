@@ -11,11 +11,12 @@ using EntryPointTest = ModuleHostTest;
 
 TEST_F(EntryPointTest, UnhandledSelectorsReturnNoneAndTouchNothing) {
   ASSERT_EQ(host_.StartInstance(), PF_Err_NONE);
-  for (PF_Cmd cmd : std::vector<PF_Cmd>{PF_Cmd_UNUSED_0, PF_Cmd_GLOBAL_SETDOWN, PF_Cmd_SEQUENCE_FLATTEN,
-                     PF_Cmd_DO_DIALOG, PF_Cmd_FRAME_SETUP, PF_Cmd_RENDER, PF_Cmd_FRAME_SETDOWN,
-                     PF_Cmd_EVENT, PF_Cmd_GET_EXTERNAL_DEPENDENCIES, PF_Cmd_QUERY_DYNAMIC_FLAGS,
-                     PF_Cmd_AUDIO_RENDER, PF_Cmd_AUDIO_SETUP, PF_Cmd_AUDIO_SETDOWN,
-                     PF_Cmd_ARBITRARY_CALLBACK, 25, 1000, -1, static_cast<PF_Cmd>(0x80000000u)}) {
+  for (PF_Cmd cmd : std::vector<PF_Cmd>{
+           PF_Cmd_UNUSED_0, PF_Cmd_GLOBAL_SETDOWN, PF_Cmd_SEQUENCE_FLATTEN, PF_Cmd_DO_DIALOG,
+           PF_Cmd_FRAME_SETUP, PF_Cmd_RENDER, PF_Cmd_FRAME_SETDOWN, PF_Cmd_EVENT,
+           PF_Cmd_GET_EXTERNAL_DEPENDENCIES, PF_Cmd_QUERY_DYNAMIC_FLAGS, PF_Cmd_AUDIO_RENDER,
+           PF_Cmd_AUDIO_SETUP, PF_Cmd_AUDIO_SETDOWN, PF_Cmd_ARBITRARY_CALLBACK, 25, 1000, -1,
+           static_cast<PF_Cmd>(0x80000000u)}) {
     SCOPED_TRACE(cmd);
     PF_Handle global = host_.GlobalDataHandle();
     PF_Handle sequence = host_.SequenceDataHandle();

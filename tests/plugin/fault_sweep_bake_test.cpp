@@ -32,10 +32,10 @@ void BakePending(refhost::Host& host, PF_PathID path) {
   ASSERT_EQ(host.UpdateParamsUI(), PF_Err_NONE);
   host.Time().total_time = 4;
   host.Time().time_step = 1;
-  ASSERT_TRUE(host.params.SetKeyframes(PARAM_OFFSET_PERCENT, {{{0, 1}, refhost::OneDValue(0)},
-                                                              {{3, 1}, refhost::OneDValue(100)}}));
-  ASSERT_TRUE(host.params.SetKeyframes(PARAM_OFFSET_ANGLE, {{{0, 1}, refhost::OneDValue(-90)},
-                                                            {{3, 1}, refhost::OneDValue(500)}}));
+  ASSERT_TRUE(host.params.SetKeyframes(
+      PARAM_OFFSET_PERCENT, {{{0, 1}, refhost::OneDValue(0)}, {{3, 1}, refhost::OneDValue(100)}}));
+  ASSERT_TRUE(host.params.SetKeyframes(
+      PARAM_OFFSET_ANGLE, {{{0, 1}, refhost::OneDValue(-90)}, {{3, 1}, refhost::OneDValue(500)}}));
   ASSERT_TRUE(host.params.SetValue(PARAM_BAKE, 2.0));
 }
 
@@ -61,7 +61,9 @@ const sweep::Scenario SCENARIOS[] = {
 
 class BakeAndUpkeepSweep : public ::testing::TestWithParam<sweep::Scenario> {};
 
-TEST_P(BakeAndUpkeepSweep, EveryInjectionClean) { sweep::Run(THIMBLEROUTE_MODULE_PATH, GetParam()); }
+TEST_P(BakeAndUpkeepSweep, EveryInjectionClean) {
+  sweep::Run(THIMBLEROUTE_MODULE_PATH, GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Commands, BakeAndUpkeepSweep, ::testing::ValuesIn(SCENARIOS),
                          sweep::TestName);

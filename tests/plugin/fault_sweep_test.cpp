@@ -1,8 +1,8 @@
 // Every host call of every command made to fail in turn; the module must answer
 // each with a sound result and leave the host exactly as clean as before.
-#include <cstdio>
-
 #include "fault_sweep.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -18,15 +18,16 @@ const sweep::Scenario LIFECYCLE[] = {
     {"sequence set-down", Started, [](refhost::Host& h) { return h.SequenceSetdown(); }},
     {"about", Started, [](refhost::Host& h) { return h.Send(PF_Cmd_ABOUT); }},
     {"completely general", Started,
-     [](refhost::Host& h) { return h.Send(PF_Cmd_COMPLETELY_GENERAL, const_cast<char*>("hello")); }},
+     [](refhost::Host& h) {
+       return h.Send(PF_Cmd_COMPLETELY_GENERAL, const_cast<char*>("hello"));
+     }},
 };
 
 class LifecycleSweep : public ::testing::TestWithParam<sweep::Scenario> {};
 
 TEST_P(LifecycleSweep, EveryInjectionClean) { sweep::Run(THIMBLEROUTE_MODULE_PATH, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Commands, LifecycleSweep, ::testing::ValuesIn(LIFECYCLE),
-                         sweep::TestName);
+INSTANTIATE_TEST_SUITE_P(Commands, LifecycleSweep, ::testing::ValuesIn(LIFECYCLE), sweep::TestName);
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 // The marker's two patterns, its clipping, and the colour conversions.
+#include "plugin/render/guide_marker.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "plugin/render/guide_marker.h"
 #include "plugin/render/render_info.h"
 
 namespace {
@@ -91,10 +92,11 @@ TEST_P(MarkerPatternTest, ClipsToTheLowerRightQuarterAtTheCorner) {
   EXPECT_EQ(painted, c.painted_at_corner);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPatterns, MarkerPatternTest,
-                         ::testing::Values(PatternCase{"eight_bit", MARKER_8_PATTERN, &MARKER_8_ROWS, 147, 45},
-                                           PatternCase{"deep", MARKER_DEEP_PATTERN, &MARKER_DEEP_ROWS, 133, 41}),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    BothPatterns, MarkerPatternTest,
+    ::testing::Values(PatternCase{"eight_bit", MARKER_8_PATTERN, &MARKER_8_ROWS, 147, 45},
+                      PatternCase{"deep", MARKER_DEEP_PATTERN, &MARKER_DEEP_ROWS, 133, 41}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(MarkerClipping, CentreFarOutsideOrStraddlingTheEdgePaintsOnlyInside) {
   constexpr A_long W = 10, H = 10;
@@ -124,8 +126,11 @@ TEST(ColourConversion, EightBitToSixteenAndFloat) {
     A_u_char in;
     A_u_short sixteen;
     float fl;
-  } cases[] = {{0, 0, 0.0f},        {1, 129, 0.0039215689f}, {2, 257, 2 / 255.0f},
-               {128, 16448, 0.50196081f}, {255, 32768, 1.0f},
+  } cases[] = {{0, 0, 0.0f},
+               {1, 129, 0.0039215689f},
+               {2, 257, 2 / 255.0f},
+               {128, 16448, 0.50196081f},
+               {255, 32768, 1.0f},
                // The one channel where adding half of 255 rounds differently with 128
                // (the host's rounding, half up) and with 127.
                {254, 32640, 254 / 255.0f}};
@@ -153,11 +158,11 @@ TEST(AccumulateRect, EmptyDestinationTakesSourceValueForValue) {
   const struct {
     PF_LRect src, dst, expected;
   } cases[] = {
-      {{1, 2, 30, 40}, {0, 0, 0, 0}, {1, 2, 30, 40}},          // empty dst copies src
-      {{5, 0, 5, 10}, {0, 0, 0, 0}, {5, 0, 5, 10}},            // even an empty src
-      {{5, 0, 5, 10}, {1, 1, 4, 4}, {1, 1, 4, 4}},             // empty src changes nothing
-      {{10, -5, 20, 3}, {0, 0, 12, 12}, {0, -5, 20, 12}},      // bounding box of both
-      {{0, 0, 8, 8}, {9, 9, 9, 20}, {0, 0, 8, 8}},             // dst empty by its width
+      {{1, 2, 30, 40}, {0, 0, 0, 0}, {1, 2, 30, 40}},      // empty dst copies src
+      {{5, 0, 5, 10}, {0, 0, 0, 0}, {5, 0, 5, 10}},        // even an empty src
+      {{5, 0, 5, 10}, {1, 1, 4, 4}, {1, 1, 4, 4}},         // empty src changes nothing
+      {{10, -5, 20, 3}, {0, 0, 12, 12}, {0, -5, 20, 12}},  // bounding box of both
+      {{0, 0, 8, 8}, {9, 9, 9, 20}, {0, 0, 8, 8}},         // dst empty by its width
   };
   for (const auto& c : cases) {
     PF_LRect dst = c.dst;

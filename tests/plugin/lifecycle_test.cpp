@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/lifecycle/global_data.h"
 #include "module_host.h"
+#include "plugin/lifecycle/global_data.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ TEST_F(LifecycleTest, GlobalSetupFailureLeavesNoGlobalDataAndNoHandle) {
       {"no handle", "host_new_handle", PF_Err_OUT_OF_MEMORY, PF_Err_INTERNAL_STRUCT_DAMAGED, false},
       // Later commands read the id without a check: a block that cannot be
       // written must end setup with an error, not with a success and no data.
-      {"handle that will not lock", "host_lock_handle", PF_Err_OUT_OF_MEMORY,
-       PF_Err_OUT_OF_MEMORY, false},
+      {"handle that will not lock", "host_lock_handle", PF_Err_OUT_OF_MEMORY, PF_Err_OUT_OF_MEMORY,
+       false},
       {"registration refused", "AEGP_RegisterWithAEGP", HOST_CODE, HOST_CODE, true},
   };
   for (const Case& c : cases) {

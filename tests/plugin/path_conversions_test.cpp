@@ -72,14 +72,22 @@ TEST(HeadingDegrees, PointsUpAtZeroAndGrowsClockwise) {
     double dx, dy, degrees;
   };
   const std::vector<Case> cases = {
-      {0, -1, 0},   {1, -1, 45},  {1, 0, 90},    {1, 1, 135}, {0, 1, 180},
-      {-1, 1, 225}, {-1, 0, 270}, {-1, -1, 315},
+      {0, -1, 0},
+      {1, -1, 45},
+      {1, 0, 90},
+      {1, 1, 135},
+      {0, 1, 180},
+      {-1, 1, 225},
+      {-1, 0, 270},
+      {-1, -1, 315},
       // Only the direction counts, not the length of the derivative.
-      {0, -250, 0}, {0.001, 0, 90},
+      {0, -250, 0},
+      {0.001, 0, 90},
       // atan2 gives +pi for a -0.0 x-derivative: 2 pi must come back as 0, not 360.
       {-0.0, -1, 0},
       // A vanished derivative reads as 180.
-      {0, 0, 180}, {-0.0, 0, 180},
+      {0, 0, 180},
+      {-0.0, 0, 180},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.dx << ", " << c.dy << ")");

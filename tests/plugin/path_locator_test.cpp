@@ -1,12 +1,13 @@
 // The path locator driven through the reference host's path suites: the calls it
 // makes, where it lands at segment boundaries, what it costs, and how it gives
 // everything back when a host call fails.
+#include "plugin/path/path_locator.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "plugin/path/conversions.h"
-#include "plugin/path/path_locator.h"
 #include "script_host.h"
 
 namespace {
@@ -90,8 +91,7 @@ TEST_F(PathLocatorTest, OpenLocateAndCloseMakeTheHostCallsInOrder) {
       // locating at 120 of 150: past segment 0, 20 into segment 1
       "PF_PathPrepareSegLength", "PF_PathGetSegLength", "PF_PathCleanupSegLength",
       "PF_PathPrepareSegLength", "PF_PathGetSegLength", "PF_PathEvalSegLengthDeriv1",
-      "PF_PathCleanupSegLength",
-      "PF_CheckinPath", "ReleaseSuite",
+      "PF_PathCleanupSegLength", "PF_CheckinPath", "ReleaseSuite",
       // the suite cache, when the command ends
       "ReleaseSuite", "ReleaseSuite"};
   EXPECT_EQ(host_.trace.Calls(), expected);
@@ -152,19 +152,61 @@ TEST_F(PathLocatorTest, SegmentBoundariesBelongToTheNextSegmentWithALength) {
     double x, y, heading;
   };
   const std::vector<Case> cases = {
-      {"0 passes over a zero-length first segment", false, {{10, 10}, {10, 10}, {50, 10}},
-       0.0, 1, 0.0, 10, 10, 90},
+      {"0 passes over a zero-length first segment",
+       false,
+       {{10, 10}, {10, 10}, {50, 10}},
+       0.0,
+       1,
+       0.0,
+       10,
+       10,
+       90},
       {"-0.0 locates like 0", false, {{10, 10}, {10, 10}, {50, 10}}, -0.0, 1, -0.0, 10, 10, 90},
-      {"1.0 is the end of the last segment", false, {{0, 0}, {100, 0}, {100, 50}}, 1.0, 1, 50.0,
-       100, 50, 180},
-      {"0.5 of two equal segments is the start of the second", false,
-       {{0, 0}, {100, 0}, {100, 100}}, 0.5, 1, 0.0, 100, 0, 180},
-      {"a segment's end passes over zero-length segments after it", false,
-       {{0, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 100}}, 0.5, 3, 0.0, 100, 0, 180},
-      {"a closed path's last segment closes it", true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
-       0.9, 3, 60.0, 0, 40, 0},
-      {"a closed path's start", true, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 0.0, 0, 0.0, 0,
-       0, 90},
+      {"1.0 is the end of the last segment",
+       false,
+       {{0, 0}, {100, 0}, {100, 50}},
+       1.0,
+       1,
+       50.0,
+       100,
+       50,
+       180},
+      {"0.5 of two equal segments is the start of the second",
+       false,
+       {{0, 0}, {100, 0}, {100, 100}},
+       0.5,
+       1,
+       0.0,
+       100,
+       0,
+       180},
+      {"a segment's end passes over zero-length segments after it",
+       false,
+       {{0, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 100}},
+       0.5,
+       3,
+       0.0,
+       100,
+       0,
+       180},
+      {"a closed path's last segment closes it",
+       true,
+       {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+       0.9,
+       3,
+       60.0,
+       0,
+       40,
+       0},
+      {"a closed path's start",
+       true,
+       {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+       0.0,
+       0,
+       0.0,
+       0,
+       0,
+       90},
   };
   PF_PathID id = 100;
   for (const Case& c : cases) {
@@ -300,14 +342,27 @@ TEST_F(PathLocatorTest, TheFirstErrorWinsAndEverythingIsGivenBack) {
       {"measuring: clean-up", {{"PF_PathCleanupSegLength", 1, CODE}}, 1, 1, false, 4, 0, false},
       {"locating: preparation", {{"PF_PathPrepareSegLength", 6, CODE}}, 1, 5, false, 4, 400, false},
       {"locating: length", {{"PF_PathGetSegLength", 6, CODE}}, 1, 6, false, 4, 400, false},
-      {"locating: evaluation", {{"PF_PathEvalSegLengthDeriv1", 1, CODE}}, 1, 6, false, 4, 400,
+      {"locating: evaluation",
+       {{"PF_PathEvalSegLengthDeriv1", 1, CODE}},
+       1,
+       6,
+       false,
+       4,
+       400,
        false},
       // The point was evaluated before the failure, and is kept.
       {"locating: clean-up", {{"PF_PathCleanupSegLength", 6, CODE}}, 1, 6, false, 4, 400, true},
       {"check-in", {{"PF_CheckinPath", 1, CODE}}, 1, 6, false, 4, 400, true},
       {"later failures of the give-back calls lose to the first",
-       {{"PF_PathGetSegLength", 6, CODE}, {"PF_PathCleanupSegLength", 6, 99}, {"PF_CheckinPath", 1, 98}},
-       1, 6, false, 4, 400, false},
+       {{"PF_PathGetSegLength", 6, CODE},
+        {"PF_PathCleanupSegLength", 6, 99},
+        {"PF_CheckinPath", 1, 98}},
+       1,
+       6,
+       false,
+       4,
+       400,
+       false},
   };
   const LocatedPoint start{3, 4, 5, 6, false};
   for (const Case& c : cases) {

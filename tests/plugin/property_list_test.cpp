@@ -1,6 +1,8 @@
 // The property list: its bytes against the documented table, the host's reader of
 // it, the loader that takes the entry function's name from it, and the host's
 // check of it against what global setup reports.
+#include "refhost/machinery/property_list.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "module_host.h"
-#include "refhost/machinery/property_list.h"
 #include "plugin/resources/property_list.h"
 
 #if !defined(_WIN32)
@@ -34,8 +35,12 @@ std::vector<Record> DocumentedRecords(const std::string& entry_key) {
   using std::string_literals::operator""s;
   return {
       {10, "kind", 4, "TKFe"},
-      {30, "name", 16, "\x0c" "Thimbleroute\0\0\0"s},
-      {62, "catg", 8, "\x06" "Nemblo\0"s},
+      {30, "name", 16,
+       "\x0c"
+       "Thimbleroute\0\0\0"s},
+      {62, "catg", 8,
+       "\x06"
+       "Nemblo\0"s},
       {86, entry_key, 16, "EntryPointFunc\0\0"s},
       {118, "ePVR", 4, "\x02\0\0\0"s},
       {138, "eSVR", 4, "\x0c\0\x0a\0"s},
@@ -43,7 +48,9 @@ std::vector<Record> DocumentedRecords(const std::string& entry_key) {
       {178, "eINF", 2, "\0\0"s},
       {198, "eGLO", 4, "\x40\0\0\x06"s},
       {218, "eGL2", 4, "\0\x14\0\0"s},
-      {238, "eMNA", 28, "\x19" "Thimbleroute by Durvasket\0\0"s},
+      {238, "eMNA", 28,
+       "\x19"
+       "Thimbleroute by Durvasket\0\0"s},
       {282, "aeFL", 4, "\x08\0\0\0"s},
   };
 }
@@ -72,7 +79,8 @@ Bytes AsBytes(const PropertyListBytes& list) { return {list.begin(), list.end()}
 
 // The list with its bytes at `offset` replaced.
 Bytes Patched(Bytes list, std::size_t offset, const Bytes& replacement) {
-  std::copy(replacement.begin(), replacement.end(), list.begin() + static_cast<std::ptrdiff_t>(offset));
+  std::copy(replacement.begin(), replacement.end(),
+            list.begin() + static_cast<std::ptrdiff_t>(offset));
   return list;
 }
 
@@ -148,15 +156,19 @@ TEST(PropertyListReader, RejectsMalformedListsSayingWhere) {
       {"header cut short", short_header, "9 bytes, fewer than its 10-byte header"},
       {"reserved word", Patched(good, 0, {2, 0}), "reserved word is 2, not 1"},
       {"list version", Patched(good, 2, {1}), "version 1, not 0"},
-      {"count beyond the records", Patched(good, 6, {13}), "inside the header of property 13 of 13"},
+      {"count beyond the records", Patched(good, 6, {13}),
+       "inside the header of property 13 of 13"},
       {"huge count", Patched(good, 6, {0xFF, 0xFF, 0xFF, 0xFF}), "of property 13 of 4294967295"},
       {"count short of the records", Patched(good, 6, {11}), "20 bytes after the last of 11"},
       {"last record cut", cut, "\"aeFL\" at offset 282) claims 4 bytes"},
-      {"length past the end", Patched(good, 282 + 12, {0xFF, 0xFF, 0xFF, 0xFF}), "claims 4294967295"},
+      {"length past the end", Patched(good, 282 + 12, {0xFF, 0xFF, 0xFF, 0xFF}),
+       "claims 4294967295"},
       {"bytes after the list", trailing, "4 bytes after the last of 12 properties, at offset 302"},
       {"non-zero padding", Patched(good, 196, {0, 1}), "padding byte at offset 197 is not 0"},
-      {"key twice", Patched(good, 66, {'e', 'm', 'a', 'n'}), "\"name\" at offset 62: the key appears twice"},
-      {"name past its data", Patched(good, 46, {16}), "\"name\" at offset 30: the string runs past"},
+      {"key twice", Patched(good, 66, {'e', 'm', 'a', 'n'}),
+       "\"name\" at offset 62: the key appears twice"},
+      {"name past its data", Patched(good, 46, {16}),
+       "\"name\" at offset 30: the string runs past"},
       {"entry name unterminated", Patched(good, 116, {'x', 'x'}), "no terminating zero"},
       // "eINF" (2 bytes of data) relabelled "eVER", the real one relabelled "eVEx".
       {"version not 32-bit", Patched(Patched(good, 162, {'x'}), 182, {'R', 'E', 'V', 'e'}),
@@ -207,19 +219,24 @@ TEST_F(PropertyListModuleTest, DisagreementWithGlobalSetupIsAWarningNotAViolatio
     const char* warning;
   };
   const std::vector<Case> cases = {
-      {"eVER", {0x02, 0x06, 0x08, 0x00},
+      {"eVER",
+       {0x02, 0x06, 0x08, 0x00},
        "\"eVER\" 525826 in the property list differs from my_version 525825"},
-      {"eGLO", {0x40, 0x00, 0x00, 0x02},
+      {"eGLO",
+       {0x40, 0x00, 0x00, 0x02},
        "\"eGLO\" 0x02000040 in the property list differs from out_flags 0x06000040"},
-      {"eGL2", {0x00, 0x04, 0x00, 0x00},
+      {"eGL2",
+       {0x00, 0x04, 0x00, 0x00},
        "\"eGL2\" 0x00000400 in the property list differs from out_flags2 0x00001400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     refhost::Host host(module_.Entry());
-    host.SetPropertyList(refhost::ParsePropertyList(Patched(list, DataOffset(list, c.key), c.value)));
+    host.SetPropertyList(
+        refhost::ParsePropertyList(Patched(list, DataOffset(list, c.key), c.value)));
     ASSERT_EQ(host.GlobalSetup(), PF_Err_NONE);
-    EXPECT_EQ(host.Warnings(), std::vector<std::string>{std::string(c.warning) + " reported by global setup"});
+    EXPECT_EQ(host.Warnings(),
+              std::vector<std::string>{std::string(c.warning) + " reported by global setup"});
     EXPECT_TRUE(host.Violations().empty()) << ::testing::PrintToString(host.Violations());
   }
 }
@@ -260,7 +277,8 @@ class ModuleBesideListTest : public ::testing::Test {
   std::filesystem::path Module() const { return dir_ / "Thimbleroute.aex"; }
   void WriteList(const Bytes& list) const {
     std::ofstream out(dir_ / "Thimbleroute.pipl", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(list.data()), static_cast<std::streamsize>(list.size()));
+    out.write(reinterpret_cast<const char*>(list.data()),
+              static_cast<std::streamsize>(list.size()));
   }
   std::string LoadError() const {
     try {

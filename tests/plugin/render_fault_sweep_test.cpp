@@ -13,7 +13,8 @@ using namespace render_test;
 
 // Small enough that a frame is quick, large enough that the marker fits whole. A
 // bake covers three steps of a three-second layer.
-void FrameReady(refhost::Host& host, PF_PathID path, bool guide, bool on_transparent, bool bake = false) {
+void FrameReady(refhost::Host& host, PF_PathID path, bool guide, bool on_transparent,
+                bool bake = false) {
   SetUpLayer(host, 40, 32, {{4.5, 16.5}, {36.5, 16.5}}, {{8.5, 8.5}, {32.5, 8.5}, {32.5, 24.5}});
   ASSERT_EQ(host.StartInstance(), PF_Err_NONE);
   ASSERT_TRUE(host.params.SetValue(PARAM_PATH, path));
@@ -52,7 +53,8 @@ constexpr Guide GUIDES[] = {
 
 std::vector<sweep::Scenario> FrameScenarios() {
   std::vector<sweep::Scenario> scenarios = {
-      {"pre-render", [](refhost::Host& h) { FrameReady(h, OPEN_PATH, true, false); }, PreRenderAlone},
+      {"pre-render", [](refhost::Host& h) { FrameReady(h, OPEN_PATH, true, false); },
+       PreRenderAlone},
   };
   for (const Depth& depth : DEPTHS) {
     const PF_PixelFormat format = depth.format;
@@ -63,12 +65,13 @@ std::vector<sweep::Scenario> FrameScenarios() {
     };
     for (const bool on_transparent : {false, true}) {
       for (const bool bake : {false, true}) {
-        const std::string look = std::string(depth.name) + (on_transparent ? " cleared" : " copied") +
-                                 (bake ? " baked" : "");
+        const std::string look = std::string(depth.name) +
+                                 (on_transparent ? " cleared" : " copied") + (bake ? " baked" : "");
         for (const Guide& guide : GUIDES) {
           scenarios.push_back(
               {look + " " + guide.name,
-               [=](refhost::Host& h) { FrameReady(h, guide.path, guide.on, on_transparent, bake); }, frame});
+               [=](refhost::Host& h) { FrameReady(h, guide.path, guide.on, on_transparent, bake); },
+               frame});
         }
       }
     }

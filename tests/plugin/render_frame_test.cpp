@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "render_fixture.h"
 #include "refhost/services/serve.h"
+#include "render_fixture.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ TEST_F(RenderFrameTest, WithoutAPathTheOutputIsAnExactCopyAtEveryDepth) {
     SCOPED_TRACE(depth.name);
     const refhost::FrameResult frame = Render(depth.format);
     ASSERT_EQ(frame.Result(), PF_Err_NONE);
-    EXPECT_GT(frame.output->Def().rowbytes, WIDTH * static_cast<A_long>(frame.output->PixelBytes()));
+    EXPECT_GT(frame.output->Def().rowbytes,
+              WIDTH * static_cast<A_long>(frame.output->PixelBytes()));
     EXPECT_EQ(frame.output->CountDifferences(*frame.input), 0);
   }
   ExpectClean();
@@ -128,7 +129,8 @@ TEST_F(RenderFrameTest, SmallerOutputIsNeverWrittenPast) {
   Set(PARAM_OFFSET_PERCENT, 0);
   for (const Depth& depth : DEPTHS) {
     SCOPED_TRACE(depth.name);
-    const refhost::FrameResult frame = refhost::RenderFrame(host_, {0, depth.format, {1, 1}, 0, 40, 30});
+    const refhost::FrameResult frame =
+        refhost::RenderFrame(host_, {0, depth.format, {1, 1}, 0, 40, 30});
     ASSERT_EQ(frame.Result(), PF_Err_NONE);
     ASSERT_EQ(frame.output->Width(), 40);
     const Changes changes = ChangesFrom(*frame.input, *frame.output, depth.colour);
@@ -179,10 +181,11 @@ TEST_F(RenderFrameTest, ThePathIsCheckedOutOnlyToDrawOrBake) {
     host_.trace.Clear();
     const refhost::FrameResult frame = Render(PF_PixelFormat_ARGB32);
     ASSERT_EQ(frame.Result(), PF_Err_NONE);
-    const bool mask_suite = std::any_of(
-        host_.trace.Entries().begin(), host_.trace.Entries().end(), [](const refhost::TraceEntry& e) {
-          return e.call == "AcquireSuite" && e.args.value("name", "") == "AEGP Mask Suite";
-        });
+    const bool mask_suite = std::any_of(host_.trace.Entries().begin(), host_.trace.Entries().end(),
+                                        [](const refhost::TraceEntry& e) {
+                                          return e.call == "AcquireSuite" &&
+                                                 e.args.value("name", "") == "AEGP Mask Suite";
+                                        });
     EXPECT_EQ(host_.trace.Count("PF_CheckoutPath") != 0, c.touches_path);
     EXPECT_EQ(mask_suite, c.touches_path);
     EXPECT_EQ(frame.output->CountDifferences(*frame.input) != 0, c.touches_path);
@@ -225,19 +228,22 @@ TEST_F(RenderFrameTest, EachFailingStepGivesItsErrorAndLeavesTheOutputAlone) {
     PF_Err expected;
     const char* message;
   } cases[] = {
-      {"input check-out", [](refhost::FaultPlan& f) { f.FailCall("checkout_layer_pixels", 1, INJECTED); },
-       false, INJECTED, ""},
-      {"output check-out", [](refhost::FaultPlan& f) { f.FailCall("checkout_output", 1, INJECTED); },
-       false, INJECTED, ""},
+      {"input check-out",
+       [](refhost::FaultPlan& f) { f.FailCall("checkout_layer_pixels", 1, INJECTED); }, false,
+       INJECTED, ""},
+      {"output check-out",
+       [](refhost::FaultPlan& f) { f.FailCall("checkout_output", 1, INJECTED); }, false, INJECTED,
+       ""},
       {"World Suite unavailable",
        [](refhost::FaultPlan& f) { f.MakeSuiteUnavailable("PF World Suite", 2); }, false,
        PF_Err_BAD_CALLBACK_PARAM, "Couldn't load suite."},
       {"pixel format", [](refhost::FaultPlan& f) { f.FailCall("PF_GetPixelFormat", 1, INJECTED); },
        false, INJECTED, ""},
-      {"invalid pixel format", [](refhost::FaultPlan& f) { f.ReportPixelFormat(PF_PixelFormat_INVALID); },
-       false, PF_Err_BAD_CALLBACK_PARAM, ""},
-      {"unknown pixel format", [](refhost::FaultPlan& f) { f.ReportPixelFormat(0x41524742); }, false,
+      {"invalid pixel format",
+       [](refhost::FaultPlan& f) { f.ReportPixelFormat(PF_PixelFormat_INVALID); }, false,
        PF_Err_BAD_CALLBACK_PARAM, ""},
+      {"unknown pixel format", [](refhost::FaultPlan& f) { f.ReportPixelFormat(0x41524742); },
+       false, PF_Err_BAD_CALLBACK_PARAM, ""},
       {"copy", [](refhost::FaultPlan& f) { f.FailCall("copy", 1, INJECTED); }, false, INJECTED, ""},
       {"fill", [](refhost::FaultPlan& f) { f.FailCall("fill", 1, INJECTED); }, true, INJECTED, ""},
   };
@@ -282,7 +288,8 @@ TEST_F(RenderFrameTest, AFailedReleaseIsReportedAndCountsOnlyWithoutAnEarlierErr
     EXPECT_EQ(frame.message, "Couldn't release suite.");
     // Without its basic suite the module cannot give the World Suite back.
     ASSERT_EQ(host_.Violations().size(), 1u);
-    EXPECT_NE(host_.Violations()[0].find("PF World Suite"), std::string::npos) << host_.Violations()[0];
+    EXPECT_NE(host_.Violations()[0].find("PF World Suite"), std::string::npos)
+        << host_.Violations()[0];
     host_.ledger.ClearViolations();
   }
   host_.Utils().copy = host_copy;
@@ -293,7 +300,8 @@ TEST_F(RenderFrameTest, AThousandFramesLeaveNothingBehind) {
   host_.trace.SetEnabled(false);
   int failed = 0;
   for (A_long t = 0; t < 1000; ++t) {
-    failed += Render(t % 2 == 0 ? PF_PixelFormat_ARGB32 : PF_PixelFormat_ARGB128).Result() != PF_Err_NONE;
+    failed +=
+        Render(t % 2 == 0 ? PF_PixelFormat_ARGB32 : PF_PixelFormat_ARGB128).Result() != PF_Err_NONE;
   }
   EXPECT_EQ(failed, 0);
   // The global and the sequence data are all the host still holds.

@@ -20,8 +20,8 @@ bool Same(const PF_LRect& a, const PF_LRect& b) {
 }
 
 std::string Show(const PF_LRect& r) {
-  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
-         ", " + std::to_string(r.bottom) + "}";
+  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+         std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
 }
 
 class PreRenderTest : public ModuleHostTest {
@@ -166,11 +166,23 @@ TEST_F(PreRenderTest, ResultRectanglesAccumulateTheInputsOverThePreset) {
   } cases[] = {
       {"empty presets take the input's", WHOLE, NONE, NONE, WHOLE, WHOLE},
       {"part of the layer", {10, 5, 30, 20}, NONE, NONE, {10, 5, 30, 20}, WHOLE},
-      {"presets grow to cover the input", WHOLE, {-10, -5, 20, 20}, {0, 0, 100, 10},
-       {-10, -5, WIDTH, HEIGHT}, {0, 0, 100, HEIGHT}},
-      {"an empty input leaves a preset alone", {100, 100, 120, 120}, {1, 1, 4, 4}, {2, 2, 90, 90},
-       {1, 1, 4, 4}, {0, 0, 90, 90}},
-      {"an empty preset takes even an empty input", {100, 100, 120, 120}, {5, 0, 5, 10}, NONE, NONE,
+      {"presets grow to cover the input",
+       WHOLE,
+       {-10, -5, 20, 20},
+       {0, 0, 100, 10},
+       {-10, -5, WIDTH, HEIGHT},
+       {0, 0, 100, HEIGHT}},
+      {"an empty input leaves a preset alone",
+       {100, 100, 120, 120},
+       {1, 1, 4, 4},
+       {2, 2, 90, 90},
+       {1, 1, 4, 4},
+       {0, 0, 90, 90}},
+      {"an empty preset takes even an empty input",
+       {100, 100, 120, 120},
+       {5, 0, 5, 10},
+       NONE,
+       NONE,
        WHOLE},
   };
   for (const auto& c : cases) {
@@ -216,13 +228,19 @@ TEST_F(PreRenderTest, AFailureAtEachStepGivesBackWhatWasTaken) {
   };
   std::vector<Case> cases = {
       {"allocation", "host_new_handle", 1, PF_Err_OUT_OF_MEMORY, {"host_new_handle"}},
-      {"lock", "host_lock_handle", 1, PF_Err_OUT_OF_MEMORY,
+      {"lock",
+       "host_lock_handle",
+       1,
+       PF_Err_OUT_OF_MEMORY,
        {"host_new_handle", "host_lock_handle", "host_dispose_handle"}},
   };
   for (int k = 1; k <= 8; ++k) {
     // k parameters tried (the last failing), or all seven and then the layer.
-    Case c{k <= 7 ? "parameter #" + std::to_string(k) : "layer", k <= 7 ? "checkout_param" : "checkout_layer",
-           k <= 7 ? k : 1, INJECTED, {"host_new_handle", "host_lock_handle"}};
+    Case c{k <= 7 ? "parameter #" + std::to_string(k) : "layer",
+           k <= 7 ? "checkout_param" : "checkout_layer",
+           k <= 7 ? k : 1,
+           INJECTED,
+           {"host_new_handle", "host_lock_handle"}};
     const int tried = k <= 7 ? k : 7;
     const int succeeded = k <= 7 ? k - 1 : 7;
     for (int i = 0; i < tried; ++i) c.calls.push_back("out " + order[i]);

@@ -13,7 +13,8 @@ TEST_F(RenderSmokeTest, GuideOnAnOpenPathPaintsTheMarkerAtTheOffset) {
   host_.masks.Add(3, false, {{{10, 20}, {}, {}}, {{50, 20}, {}, {}}});
   ASSERT_TRUE(host_.params.SetValue(PARAM_PATH, 3.0));
   ASSERT_TRUE(host_.params.SetValue(PARAM_OFFSET_PERCENT, 50.0));
-  for (PF_PixelFormat format : {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128}) {
+  for (PF_PixelFormat format :
+       {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128}) {
     refhost::FrameResult frame = refhost::RenderFrame(host_, {0, format, {1, 1}, 3});
     ASSERT_EQ(frame.Result(), PF_Err_NONE);
     EXPECT_EQ(frame.output->CountDifferences(*frame.input),

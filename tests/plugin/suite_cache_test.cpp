@@ -34,8 +34,8 @@ TEST_F(SuiteCacheTest, AOneShotFailureAddsOnlyTheErrorFlagAndReplacesTheMessage)
     out_data->out_flags = OTHERS;
     std::snprintf(out_data->return_msg, sizeof(out_data->return_msg), "an earlier text");
     const void* suite = nullptr;
-    const PF_Err err = AcquireSuiteOrReport(in_data, out_data, kPFWorldSuite,
-                                            kPFWorldSuiteVersion2, "Couldn't load suite.", &suite);
+    const PF_Err err = AcquireSuiteOrReport(in_data, out_data, kPFWorldSuite, kPFWorldSuiteVersion2,
+                                            "Couldn't load suite.", &suite);
     flags = out_data->out_flags;
     message = out_data->return_msg;
     return err;
@@ -52,9 +52,9 @@ using NoBasicSuiteTest = ModuleHostTest;
 TEST_F(NoBasicSuiteTest, EveryCommandThatNeedsSuitesEndsWith516) {
   ASSERT_EQ(host_.StartInstance(), PF_Err_NONE);
   host_.SetOffersBasicSuite(false);
-  for (PF_Cmd cmd : {PF_Cmd_ABOUT, PF_Cmd_GLOBAL_SETUP, PF_Cmd_SEQUENCE_SETUP,
-                     PF_Cmd_SEQUENCE_RESETUP, PF_Cmd_UPDATE_PARAMS_UI, PF_Cmd_USER_CHANGED_PARAM,
-                     PF_Cmd_COMPLETELY_GENERAL}) {
+  for (PF_Cmd cmd :
+       {PF_Cmd_ABOUT, PF_Cmd_GLOBAL_SETUP, PF_Cmd_SEQUENCE_SETUP, PF_Cmd_SEQUENCE_RESETUP,
+        PF_Cmd_UPDATE_PARAMS_UI, PF_Cmd_USER_CHANGED_PARAM, PF_Cmd_COMPLETELY_GENERAL}) {
     SCOPED_TRACE(cmd);
     host_.trace.Clear();
     EXPECT_EQ(host_.Send(cmd), PF_Err_BAD_CALLBACK_PARAM);

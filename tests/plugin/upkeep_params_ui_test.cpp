@@ -63,8 +63,8 @@ TEST_F(UpkeepTest, OnlyTheOffsetThatFitsThePathIsShownAndBothFlagsAreWrittenEver
     bool percent_hidden, angle_hidden;
   };
   const Case cases[] = {
-      {"no path", 0, true, true},         {"open path", OPEN, false, true},
-      {"same again", OPEN, false, true},  {"closed path", CLOSED, true, false},
+      {"no path", 0, true, true},        {"open path", OPEN, false, true},
+      {"same again", OPEN, false, true}, {"closed path", CLOSED, true, false},
       {"no path again", 0, true, true},
   };
   for (const Case& c : cases) {
@@ -227,7 +227,8 @@ TEST_F(UpkeepTest, AFailureBeforeTheFlagsWritesNoneAndGivesEverythingBack) {
   const Case cases[] = {
       {"PF_PathIsOpen", {"PF_CheckoutPath", "PF_PathIsOpen" + failed, "PF_CheckinPath"}},
       {"AEGP_GetNewEffectForEffect",
-       {"PF_CheckoutPath", "PF_PathIsOpen", "PF_CheckinPath", "AEGP_GetNewEffectForEffect" + failed}},
+       {"PF_CheckoutPath", "PF_PathIsOpen", "PF_CheckinPath",
+        "AEGP_GetNewEffectForEffect" + failed}},
       {"AEGP_GetNewEffectStreamByIndex",
        {"PF_CheckoutPath", "PF_PathIsOpen", "PF_CheckinPath", "AEGP_GetNewEffectForEffect",
         "AEGP_GetNewEffectStreamByIndex 2" + failed, "AEGP_DisposeEffect"}},
@@ -249,8 +250,9 @@ TEST_F(UpkeepTest, AFailureBeforeTheFlagsWritesNoneAndGivesEverythingBack) {
 
 TEST_F(UpkeepTest, AFailedSecondFlagWriteStillReleasesAllThreeReferences) {
   Choose(OPEN);
-  EXPECT_EQ(Upkeep([](refhost::FaultPlan& f) { f.FailCall("AEGP_SetDynamicStreamFlag", 2, FAULT); }),
-            FAULT);
+  EXPECT_EQ(
+      Upkeep([](refhost::FaultPlan& f) { f.FailCall("AEGP_SetDynamicStreamFlag", 2, FAULT); }),
+      FAULT);
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "PF_CheckoutPath", "PF_PathIsOpen", "PF_CheckinPath",
                          "AEGP_GetNewEffectForEffect", "AEGP_GetNewEffectStreamByIndex 2",

@@ -2,11 +2,11 @@
 // rely on: keyframe batches joining or leaving the streams, the plug-in id and
 // the ledger, and the parameter-state snapshots. The module side is played by a
 // test entry point, with the effect's own parameter setup linked in-process.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "plugin/host/handlers.h"
 #include "plugin/params/param_index.h"
@@ -43,7 +43,8 @@ class HostStreamsTest : public ::testing::Test {
     stream_ = SuiteOf<AEGP_StreamSuite2>(host_, kAEGPStreamSuite, kAEGPStreamSuiteVersion2);
     keys_ = SuiteOf<AEGP_KeyframeSuite3>(host_, kAEGPKeyframeSuite, kAEGPKeyframeSuiteVersion3);
     effects_ = SuiteOf<AEGP_EffectSuite2>(host_, kAEGPEffectSuite, kAEGPEffectSuiteVersion2);
-    pf_ = SuiteOf<AEGP_PFInterfaceSuite1>(host_, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
+    pf_ = SuiteOf<AEGP_PFInterfaceSuite1>(host_, kAEGPPFInterfaceSuite,
+                                          kAEGPPFInterfaceSuiteVersion1);
     utils_ = SuiteOf<PF_ParamUtilsSuite1>(host_, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion1);
   }
   ~HostStreamsTest() override { test_body = nullptr; }
@@ -105,8 +106,8 @@ class HostStreamsTest : public ::testing::Test {
 };
 
 TEST_F(HostStreamsTest, BatchesEndedWithAddJoinTheStreamAndOthersAreDropped) {
-  ASSERT_TRUE(host_.params.SetKeyframes(PARAM_POINT, {{{5, 1}, TwoDValue(1, 1)},
-                                                      {{9, 1}, TwoDValue(9, 9)}}));
+  ASSERT_TRUE(host_.params.SetKeyframes(PARAM_POINT,
+                                        {{{5, 1}, TwoDValue(1, 1)}, {{9, 1}, TwoDValue(9, 9)}}));
 
   // Dropped: the stream keeps exactly what it had.
   ASSERT_EQ(Run([&](PF_InData* in) {
@@ -163,8 +164,8 @@ TEST_F(HostStreamsTest, EveryCallTakingAPluginIdDemandsTheRegisteredOne) {
        [&](PF_InData*, AEGP_EffectRefH, AEGP_StreamRefH stream) {
          AEGP_StreamValue2 value{};
          const A_Time t{0, 1};
-         PF_Err err = stream_->AEGP_GetNewStreamValue(ID, stream, AEGP_LTimeMode_LayerTime, &t,
-                                                      1, &value);
+         PF_Err err =
+             stream_->AEGP_GetNewStreamValue(ID, stream, AEGP_LTimeMode_LayerTime, &t, 1, &value);
          if (!err) err = stream_->AEGP_SetStreamValue(wrong, stream, &value);
          stream_->AEGP_DisposeStreamValue(&value);
          return err;
@@ -202,7 +203,8 @@ TEST_F(HostStreamsTest, ReferencesLeftOutAreViolationsAndDeadInTheNextCommand) {
               AEGP_EffectRefH effect = nullptr;
               const A_Time t{0, 1};
               PF_Err err = pf_->AEGP_GetNewEffectForEffect(ID, in->effect_ref, &effect);
-              if (!err) err = stream_->AEGP_GetNewEffectStreamByIndex(ID, effect, PARAM_ANGLE, &kept);
+              if (!err)
+                err = stream_->AEGP_GetNewEffectStreamByIndex(ID, effect, PARAM_ANGLE, &kept);
               if (!err) {
                 err = stream_->AEGP_GetNewStreamValue(ID, kept, AEGP_LTimeMode_LayerTime, &t, 1,
                                                       &value);
@@ -211,26 +213,26 @@ TEST_F(HostStreamsTest, ReferencesLeftOutAreViolationsAndDeadInTheNextCommand) {
               return err;
             }),
             PF_Err_NONE);
-  const std::vector<std::string> left = {
-      "aegp_effect not given back by PF_Cmd_SMART_RENDER (1)",
-      "aegp_stream not given back by PF_Cmd_SMART_RENDER (1)",
-      "keyframe_batch not given back by PF_Cmd_SMART_RENDER (1)",
-      "stream_value not given back by PF_Cmd_SMART_RENDER (1)"};
+  const std::vector<std::string> left = {"aegp_effect not given back by PF_Cmd_SMART_RENDER (1)",
+                                         "aegp_stream not given back by PF_Cmd_SMART_RENDER (1)",
+                                         "keyframe_batch not given back by PF_Cmd_SMART_RENDER (1)",
+                                         "stream_value not given back by PF_Cmd_SMART_RENDER (1)"};
   EXPECT_EQ(host_.Violations(), left);
   EXPECT_TRUE(host_.Outstanding().empty());
 
   host_.ledger.ClearViolations();
   std::vector<PF_Err> later;
-  ASSERT_EQ(Run([&](PF_InData*) {
-              A_long key = 0;
-              const A_Time t{0, 1};
-              AEGP_AddKeyframesInfoH batch = nullptr;
-              later.push_back(keys_->AEGP_StartAddKeyframes(kept, &batch));
-              later.push_back(keys_->AEGP_AddKeyframes(kept_batch, AEGP_LTimeMode_LayerTime, &t, &key));
-              later.push_back(stream_->AEGP_DisposeStreamValue(&value));
-              return PF_Err_NONE;
-            }),
-            PF_Err_NONE);
+  ASSERT_EQ(
+      Run([&](PF_InData*) {
+        A_long key = 0;
+        const A_Time t{0, 1};
+        AEGP_AddKeyframesInfoH batch = nullptr;
+        later.push_back(keys_->AEGP_StartAddKeyframes(kept, &batch));
+        later.push_back(keys_->AEGP_AddKeyframes(kept_batch, AEGP_LTimeMode_LayerTime, &t, &key));
+        later.push_back(stream_->AEGP_DisposeStreamValue(&value));
+        return PF_Err_NONE;
+      }),
+      PF_Err_NONE);
   EXPECT_EQ(later, std::vector<PF_Err>(3, PF_Err_BAD_CALLBACK_PARAM));
   EXPECT_EQ(host_.Violations().size(), 3u) << ::testing::PrintToString(host_.Violations());
   EXPECT_TRUE(host_.params.Keyframes(PARAM_ANGLE).empty());
@@ -238,26 +240,27 @@ TEST_F(HostStreamsTest, ReferencesLeftOutAreViolationsAndDeadInTheNextCommand) {
 
 // A value record goes only to the stream it was read from.
 TEST_F(HostStreamsTest, AValueOfAnotherParameterIsRefused) {
-  ASSERT_EQ(Run([&](PF_InData* in) {
-              return WithStream(in, PARAM_POINT, [&](AEGP_StreamRefH point) {
-                return WithStream(in, PARAM_ANGLE, [&](AEGP_StreamRefH angle) {
-                  const A_Time t{0, 1};
-                  AEGP_StreamValue2 value{};
-                  AEGP_AddKeyframesInfoH batch = nullptr;
-                  A_long key = 0;
-                  PF_Err err = stream_->AEGP_GetNewStreamValue(ID, angle, AEGP_LTimeMode_LayerTime,
-                                                               &t, 1, &value);
-                  if (!err) err = keys_->AEGP_StartAddKeyframes(point, &batch);
-                  if (!err) err = keys_->AEGP_AddKeyframes(batch, AEGP_LTimeMode_LayerTime, &t, &key);
-                  EXPECT_EQ(keys_->AEGP_SetAddKeyframe(batch, key, &value), PF_Err_BAD_CALLBACK_PARAM);
-                  EXPECT_EQ(stream_->AEGP_SetStreamValue(ID, point, &value), PF_Err_BAD_CALLBACK_PARAM);
-                  keys_->AEGP_EndAddKeyframes(0, batch);
-                  stream_->AEGP_DisposeStreamValue(&value);
-                  return err;
-                });
-              });
-            }),
-            PF_Err_NONE);
+  ASSERT_EQ(
+      Run([&](PF_InData* in) {
+        return WithStream(in, PARAM_POINT, [&](AEGP_StreamRefH point) {
+          return WithStream(in, PARAM_ANGLE, [&](AEGP_StreamRefH angle) {
+            const A_Time t{0, 1};
+            AEGP_StreamValue2 value{};
+            AEGP_AddKeyframesInfoH batch = nullptr;
+            A_long key = 0;
+            PF_Err err =
+                stream_->AEGP_GetNewStreamValue(ID, angle, AEGP_LTimeMode_LayerTime, &t, 1, &value);
+            if (!err) err = keys_->AEGP_StartAddKeyframes(point, &batch);
+            if (!err) err = keys_->AEGP_AddKeyframes(batch, AEGP_LTimeMode_LayerTime, &t, &key);
+            EXPECT_EQ(keys_->AEGP_SetAddKeyframe(batch, key, &value), PF_Err_BAD_CALLBACK_PARAM);
+            EXPECT_EQ(stream_->AEGP_SetStreamValue(ID, point, &value), PF_Err_BAD_CALLBACK_PARAM);
+            keys_->AEGP_EndAddKeyframes(0, batch);
+            stream_->AEGP_DisposeStreamValue(&value);
+            return err;
+          });
+        });
+      }),
+      PF_Err_NONE);
   EXPECT_EQ(host_.Violations().size(), 2u) << ::testing::PrintToString(host_.Violations());
   EXPECT_TRUE(host_.Outstanding().empty());
 }
@@ -274,21 +277,27 @@ TEST_F(HostStreamsTest, SnapshotsTellWhetherAValueAKeyframeOrAFlagChanged) {
       {"nothing", [] {}, false, false},
       {"the same value again",
        [&] { ASSERT_TRUE(host_.params.SetValue(PARAM_OFFSET_PERCENT, 0.0)); }, false, false},
-      {"a value", [&] { ASSERT_TRUE(host_.params.SetValue(PARAM_OFFSET_PERCENT, 5.0)); }, true, true},
+      {"a value", [&] { ASSERT_TRUE(host_.params.SetValue(PARAM_OFFSET_PERCENT, 5.0)); }, true,
+       true},
       {"another parameter's keyframe",
-       [&] { ASSERT_TRUE(host_.params.AddKeyframe(PARAM_ANGLE, {3, 1}, OneDValue(10))); }, true, false},
-      {"a flag", [&] { ASSERT_TRUE(host_.params.SetHidden(PARAM_OFFSET_PERCENT, true)); }, true, true},
+       [&] {
+         ASSERT_TRUE(host_.params.AddKeyframe(PARAM_ANGLE, {3, 1}, OneDValue(10)));
+       },
+       true, false},
+      {"a flag", [&] { ASSERT_TRUE(host_.params.SetHidden(PARAM_OFFSET_PERCENT, true)); }, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PF_State state{};
-    ASSERT_EQ(Run([&](PF_InData* in) { return utils_->PF_GetCurrentState(in->effect_ref, &state); }),
-              PF_Err_NONE);
+    ASSERT_EQ(
+        Run([&](PF_InData* in) { return utils_->PF_GetCurrentState(in->effect_ref, &state); }),
+        PF_Err_NONE);
     c.edit();
     PF_Boolean all = 2, offset = 2;
     ASSERT_EQ(Run([&](PF_InData* in) {
-                PF_Err err = utils_->PF_HasParamChanged(in->effect_ref, &state,
-                                                        PF_ParamIndex_CHECK_ALL_HONOR_EXCLUDE, &all);
+                PF_Err err = utils_->PF_HasParamChanged(
+                    in->effect_ref, &state, PF_ParamIndex_CHECK_ALL_HONOR_EXCLUDE, &all);
                 if (!err) {
                   err = utils_->PF_HasParamChanged(in->effect_ref, &state, PARAM_OFFSET_PERCENT,
                                                    &offset);

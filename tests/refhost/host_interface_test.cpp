@@ -36,8 +36,8 @@ TEST_F(HostInterfaceTest, ASlotTheModuleHasNoBusinessCallingIsAViolationAndAnErr
       {"the mask suite's only slot", "PF_MaskSuite1 slot 0 (PF_MaskWorldWithPath)",
        [](PF_InData* in_data) {
          auto* s = Acquire<PF_MaskSuite1>(in_data, kPF_MaskSuite, kPF_MaskSuiteVersion1);
-         const A_Err err = s->PF_MaskWorldWithPath(in_data->effect_ref, nullptr, 0, 0, 0, 1, 0,
-                                                   nullptr, nullptr);
+         const A_Err err =
+             s->PF_MaskWorldWithPath(in_data->effect_ref, nullptr, 0, 0, 0, 1, 0, nullptr, nullptr);
          in_data->pica_basicP->ReleaseSuite(kPF_MaskSuite, kPF_MaskSuiteVersion1);
          return err == PF_Err_BAD_CALLBACK_PARAM;
        }},

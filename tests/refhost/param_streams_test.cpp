@@ -1,13 +1,13 @@
 // The reference host's parameter streams: values over time, check-out and check-in,
 // the copies add_param keeps, flags and revisions. The module side is played by a
 // test entry point, with the effect's own parameter setup linked in-process.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "plugin/host/handlers.h"
 #include "plugin/params/param_index.h"
@@ -69,7 +69,8 @@ std::vector<A_long> RecordValue(const PF_ParamDef& def) {
     case PF_Param_CHECKBOX: return {u.bd.value};
     case PF_Param_POPUP: return {u.pd.value};
     case PF_Param_PATH: return {static_cast<A_long>(u.path_d.path_id)};
-    case PF_Param_COLOR: return {u.cd.value.alpha, u.cd.value.red, u.cd.value.green, u.cd.value.blue};
+    case PF_Param_COLOR:
+      return {u.cd.value.alpha, u.cd.value.red, u.cd.value.green, u.cd.value.blue};
     default: return {};
   }
 }
@@ -124,7 +125,8 @@ TEST_F(ParamStreamsTest, CheckoutInterpolatesSlidersAnglesAndPointAndHoldsTheRes
                  std::to_string(q.scale));
     PF_ParamDef def{};
     ASSERT_EQ(Run([&](PF_InData* in, PF_OutData*, PF_ParamDef*[]) {
-                PF_Err err = in->inter.checkout_param(in->effect_ref, q.index, q.time, 1, q.scale, &def);
+                PF_Err err =
+                    in->inter.checkout_param(in->effect_ref, q.index, q.time, 1, q.scale, &def);
                 if (err == PF_Err_NONE) {
                   EXPECT_EQ(host_.ledger.Outstanding(refhost::ledger_kind::PARAM), 1);
                   in->inter.checkin_param(in->effect_ref, &def);
@@ -142,9 +144,9 @@ TEST_F(ParamStreamsTest, CheckoutInterpolatesSlidersAnglesAndPointAndHoldsTheRes
 // double cannot tell apart (1000000004/1000000005 < 1000000005/1000000006 <
 // 1000000006/1000000007), and a value that is not a number, which only a test stores.
 TEST_F(ParamStreamsTest, CheckoutReadsNumbersBetweenCloseInstantsAndForNaN) {
-  ASSERT_TRUE(params_.SetKeyframes(PARAM_OFFSET_PERCENT,
-                                   {{{1000000004, 1000000005}, OneDValue(10)},
-                                    {{1000000006, 1000000007}, OneDValue(90)}}));
+  ASSERT_TRUE(params_.SetKeyframes(
+      PARAM_OFFSET_PERCENT,
+      {{{1000000004, 1000000005}, OneDValue(10)}, {{1000000006, 1000000007}, OneDValue(90)}}));
   PF_ParamDef def{};
   ASSERT_TRUE(params_.Checkout(PARAM_OFFSET_PERCENT, 1000000005, 1, 1000000006, def));
   EXPECT_EQ(def.u.fd.value, FIXED(10));
@@ -325,7 +327,8 @@ TEST_F(ParamStreamsTest, MalformedOrExcessAdditionsAreRefused) {
          def.u.fd.dephault = FIXED(11);
          return def;
        },
-       -1, PF_Err_BAD_CALLBACK_PARAM, "add_param refused: fixed slider ranges or default out of order"},
+       -1, PF_Err_BAD_CALLBACK_PARAM,
+       "add_param refused: fixed slider ranges or default out of order"},
       {"index other than the next", [&] { return checkbox(1); }, 3, PF_Err_BAD_CALLBACK_PARAM,
        "add_param at index 3 with 1 parameters"},
   };
@@ -423,7 +426,8 @@ TEST_F(ParamStreamsTest, ManyKeyframesInAnyOrderReadBackInTimeOrder) {
   for (int k = 0; k < 60; k += 2) order.push_back(k);
   for (int k = 59; k > 0; k -= 2) order.push_back(k);
   for (int k : order) ASSERT_TRUE(params_.AddKeyframe(PARAM_ANGLE, {k, 4}, OneDValue(k + 0.5)));
-  for (int k = 0; k < 60; k += 3) ASSERT_TRUE(params_.AddKeyframe(PARAM_ANGLE, {k * 25, 100}, OneDValue(10 * k)));
+  for (int k = 0; k < 60; k += 3)
+    ASSERT_TRUE(params_.AddKeyframe(PARAM_ANGLE, {k * 25, 100}, OneDValue(10 * k)));
   for (int k = 0; k < 60; ++k) {
     if (k % 3 != 0) {
       ASSERT_TRUE(params_.AddKeyframe(PARAM_ANGLE, {k, 4}, OneDValue(10 * k)));
@@ -435,7 +439,9 @@ TEST_F(ParamStreamsTest, ManyKeyframesInAnyOrderReadBackInTimeOrder) {
     EXPECT_EQ(keys[static_cast<std::size_t>(k)].value.one_d, 10.0 * k) << k;
     // On a keyframe, between two, and before the first and after the last.
     EXPECT_EQ(params_.ValueAt(PARAM_ANGLE, {k, 4})->one_d, 10.0 * k) << k;
-    EXPECT_DOUBLE_EQ(params_.ValueAt(PARAM_ANGLE, {2 * k + 1, 8})->one_d, k < 59 ? 10.0 * k + 5 : 590.0) << k;
+    EXPECT_DOUBLE_EQ(params_.ValueAt(PARAM_ANGLE, {2 * k + 1, 8})->one_d,
+                     k < 59 ? 10.0 * k + 5 : 590.0)
+        << k;
   }
   EXPECT_EQ(params_.ValueAt(PARAM_ANGLE, {-1, 4})->one_d, 0.0);
 }
@@ -449,17 +455,29 @@ TEST_F(ParamStreamsTest, RevisionMovesOnlyWhenSomethingChanges) {
   };
   const Case cases[] = {
       {"new static value", PARAM_GUIDE, [](auto& p) { return p.SetValue(PARAM_GUIDE, 0.0); }, true},
-      {"same static value", PARAM_GUIDE, [](auto& p) { return p.SetValue(PARAM_GUIDE, 0.0); }, false},
-      {"default written again", PARAM_BAKE, [](auto& p) { return p.SetValue(PARAM_BAKE, 1.0); }, false},
-      {"hidden", PARAM_OFFSET_ANGLE, [](auto& p) { return p.SetHidden(PARAM_OFFSET_ANGLE, true); }, true},
+      {"same static value", PARAM_GUIDE, [](auto& p) { return p.SetValue(PARAM_GUIDE, 0.0); },
+       false},
+      {"default written again", PARAM_BAKE, [](auto& p) { return p.SetValue(PARAM_BAKE, 1.0); },
+       false},
+      {"hidden", PARAM_OFFSET_ANGLE, [](auto& p) { return p.SetHidden(PARAM_OFFSET_ANGLE, true); },
+       true},
       {"hidden again", PARAM_OFFSET_ANGLE,
        [](auto& p) { return p.SetHidden(PARAM_OFFSET_ANGLE, true); }, false},
       {"keyframe", PARAM_ANGLE,
-       [](auto& p) { return p.AddKeyframe(PARAM_ANGLE, {3, 1}, OneDValue(9)); }, true},
+       [](auto& p) {
+         return p.AddKeyframe(PARAM_ANGLE, {3, 1}, OneDValue(9));
+       },
+       true},
       {"same keyframe", PARAM_ANGLE,
-       [](auto& p) { return p.AddKeyframe(PARAM_ANGLE, {3, 1}, OneDValue(9)); }, false},
+       [](auto& p) {
+         return p.AddKeyframe(PARAM_ANGLE, {3, 1}, OneDValue(9));
+       },
+       false},
       {"same keyframe list", PARAM_ANGLE,
-       [](auto& p) { return p.SetKeyframes(PARAM_ANGLE, {{{30, 10}, OneDValue(9)}}); }, false},
+       [](auto& p) {
+         return p.SetKeyframes(PARAM_ANGLE, {{{30, 10}, OneDValue(9)}});
+       },
+       false},
       {"keyframes removed", PARAM_ANGLE, [](auto& p) { return p.SetKeyframes(PARAM_ANGLE, {}); },
        true},
       {"layer resized under a default point", PARAM_POINT,

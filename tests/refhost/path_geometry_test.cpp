@@ -24,8 +24,8 @@ double Norm(Vec2 v) { return std::hypot(v.x, v.y); }
 // Arc length from 0 to t by composite 5-point Gauss-Legendre on the speed: exact
 // for polynomials of degree 9 per panel, far finer than what is tested against.
 double ArcLength(const CubicSegment& s, double t = 1.0) {
-  static const double nodes[5] = {0.0, -0.5384693101056831, 0.5384693101056831,
-                                  -0.9061798459386640, 0.9061798459386640};
+  static const double nodes[5] = {0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
+                                  0.9061798459386640};
   static const double weights[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
                                     0.2369268850561891, 0.2369268850561891};
   constexpr int PANELS = 128;
@@ -33,7 +33,8 @@ double ArcLength(const CubicSegment& s, double t = 1.0) {
   double sum = 0.0;
   for (int p = 0; p < PANELS; ++p) {
     const double mid = (p + 0.5) * h;
-    for (int i = 0; i < 5; ++i) sum += weights[i] * Norm(BezierDerivative(s, mid + 0.5 * h * nodes[i]));
+    for (int i = 0; i < 5; ++i)
+      sum += weights[i] * Norm(BezierDerivative(s, mid + 0.5 * h * nodes[i]));
   }
   return sum * 0.5 * h;
 }
@@ -160,10 +161,7 @@ TEST(SegmentGeometry, AVanishedDerivativeAtAnEndGivesTheDirectionOfTravel) {
        {{0, 0}, {10, -20}, {40, 0}, {40, 0}},
        {30, -60},
        {90, 60}},
-      {"both control points on the start",
-       {{5, 5}, {5, 5}, {5, 5}, {-5, 5}},
-       {-30, 0},
-       {-30, 0}},
+      {"both control points on the start", {{5, 5}, {5, 5}, {5, 5}, {-5, 5}}, {-30, 0}, {-30, 0}},
       {"everything in one place", {{7, 7}, {7, 7}, {7, 7}, {7, 7}}, {0, 0}, {0, 0}},
   };
   for (const Case& c : cases) {
@@ -189,7 +187,8 @@ TEST(SegmentGeometry, SharedCoordinatesAndCoincidentPointsStayExact) {
   for (int frequency : {1, 7, FREQUENCY, 1000}) {
     const SegmentLengthTable table(row, frequency);
     for (double share : {0.0, 0.1, 0.37, 0.5, 0.999, 1.0}) {
-      EXPECT_EQ(table.AtLength(share * table.Length()).position.y, 33.3) << frequency << " " << share;
+      EXPECT_EQ(table.AtLength(share * table.Length()).position.y, 33.3)
+          << frequency << " " << share;
     }
   }
   // Four coincident control points: a segment of no length at all, not a tiny one.

@@ -68,8 +68,8 @@ TEST_F(MaskServicesTest, APathAnswersWhetherItIsOpenAndHowManySegmentsItHas) {
     std::size_t vertices;
     A_long segments;
   };
-  const std::vector<Case> cases = {
-      {false, 3, 2}, {true, 3, 3}, {false, 1, 0}, {true, 1, 1}, {false, 0, 0}, {true, 0, 0}};
+  const std::vector<Case> cases = {{false, 3, 2}, {true, 3, 3},  {false, 1, 0},
+                                   {true, 1, 1},  {false, 0, 0}, {true, 0, 0}};
   PF_PathID id = 10;
   for (const Case& c : cases) {
     std::vector<Vec2> corners;
@@ -330,8 +330,7 @@ TEST_F(MaskServicesTest, MisusedPathsAndPreparationsAreViolationsAndErrors) {
          return s.data->PF_PathNumSegments(s.ref, path, &count);
        },
        "PF_PathNumSegments of path1 after its check-in"},
-      {"a null path checked in",
-       [](const Suites& s) { return s.CheckIn(MASK, nullptr); },
+      {"a null path checked in", [](const Suites& s) { return s.CheckIn(MASK, nullptr); },
        "PF_CheckinPath of a null path"},
       {"a path checked in under another id",
        [](const Suites& s) {
@@ -401,7 +400,7 @@ TEST(MaskModel, KeyedShapesAreHeldOutsideTheirKeyframesAndLinearBetween) {
   EXPECT_EQ(masks.ShapeAt(MASK, 12345, 1)[1].position.x, 100);  // unkeyed: one shape always
 
   masks.AddKeyframe(MASK, {2, 1}, Line(300, 30));
-  masks.AddKeyframe(MASK, {1, 1}, Line(200, 10));  // out of order: sorted by time
+  masks.AddKeyframe(MASK, {1, 1}, Line(200, 10));   // out of order: sorted by time
   masks.AddKeyframe(MASK, {30, 10}, Line(400, 0));  // 3 seconds, over another scale
   masks.AddKeyframe(MASK, {4, 2}, Line(250, 20));   // 2 seconds again: replaces that key
   struct Case {
@@ -410,8 +409,8 @@ TEST(MaskModel, KeyedShapesAreHeldOutsideTheirKeyframesAndLinearBetween) {
     double end_x, tangent;
   };
   const std::vector<Case> cases = {
-      {-7, 1, 200, 10},   {0, 1, 200, 10},   {1, 1, 200, 10},  {6, 4, 225, 15},
-      {2, 1, 250, 20},    {25, 10, 325, 10}, {3, 1, 400, 0},   {1000, 1, 400, 0},
+      {-7, 1, 200, 10}, {0, 1, 200, 10},   {1, 1, 200, 10}, {6, 4, 225, 15},
+      {2, 1, 250, 20},  {25, 10, 325, 10}, {3, 1, 400, 0},  {1000, 1, 400, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.time << "/" << c.scale);
@@ -497,10 +496,18 @@ TEST(MaskModel, RejectsMasksTheHostCouldNotHoldWithAClearMessage) {
       // that are not numbers.
       {[&] { masks.Add(9, false, Line(1e39, 0)); },
        "mask 9: vertex 1 has a coordinate beyond what a mask holds (3.4e38)"},
-      {[&] { masks.AddKeyframe(MASK, {0, 1}, Corners({{0, 0}, {1, 0}, {2, 0}})); },
+      {[&] {
+         masks.AddKeyframe(MASK, {0, 1}, Corners({{0, 0}, {1, 0}, {2, 0}}));
+       },
        "mask 7: keyframe has 3 vertices, the mask has 2"},
-      {[&] { masks.AddKeyframe(MASK, {0, 0}, Line(10, 0)); }, "mask 7: keyframe time scale is 0"},
-      {[&] { masks.AddKeyframe(8, {0, 1}, Line(10, 0)); }, "no mask 8 on the layer"},
+      {[&] {
+         masks.AddKeyframe(MASK, {0, 0}, Line(10, 0));
+       },
+       "mask 7: keyframe time scale is 0"},
+      {[&] {
+         masks.AddKeyframe(8, {0, 1}, Line(10, 0));
+       },
+       "no mask 8 on the layer"},
   };
   for (const Case& c : cases) {
     try {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
-#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -65,13 +65,14 @@ inline std::set<PF_Err> ResultsWhenFailing(const std::string& call) {
   if (call == "AcquireSuite") return {PF_Err_BAD_CALLBACK_PARAM};
   // Releases and parameter check-ins whose result the module ignores by rule, and
   // calls that have no error to report (a failing one yields null or zero).
-  static const std::set<std::string> IGNORED = {"ReleaseSuite",        "checkin_param",      "fmod",
-                                                "host_dispose_handle", "host_get_handle_size", "host_unlock_handle",
-                                                "sprintf",             "strcpy"};
+  static const std::set<std::string> IGNORED = {
+      "ReleaseSuite",         "checkin_param",      "fmod",    "host_dispose_handle",
+      "host_get_handle_size", "host_unlock_handle", "sprintf", "strcpy"};
   if (IGNORED.count(call) != 0) return {PF_Err_NONE};
   // No block: out of memory where the command needs one, damaged state at global
   // setup, and nothing at all in the interface update, which retries next time.
-  if (call == "host_new_handle") return {PF_Err_NONE, PF_Err_OUT_OF_MEMORY, PF_Err_INTERNAL_STRUCT_DAMAGED};
+  if (call == "host_new_handle")
+    return {PF_Err_NONE, PF_Err_OUT_OF_MEMORY, PF_Err_INTERNAL_STRUCT_DAMAGED};
   // A block that cannot be locked: out of memory at setup, the suite error in a frame.
   if (call == "host_lock_handle") return {PF_Err_OUT_OF_MEMORY, PF_Err_BAD_CALLBACK_PARAM};
   // Every other failing call's code is the command's result, unchanged.
@@ -82,7 +83,8 @@ inline std::set<PF_Err> ResultsWhenFailing(const std::string& call) {
 // with an error is the suite error to the suite cache, but a suite to a one-shot
 // acquire, which looks at the pointer alone.
 inline std::set<PF_Err> ResultsWhenWithheld(refhost::AcquireQuirk quirk) {
-  if (quirk == refhost::AcquireQuirk::ERROR_WITH_POINTER) return {PF_Err_BAD_CALLBACK_PARAM, PF_Err_NONE};
+  if (quirk == refhost::AcquireQuirk::ERROR_WITH_POINTER)
+    return {PF_Err_BAD_CALLBACK_PARAM, PF_Err_NONE};
   return {PF_Err_BAD_CALLBACK_PARAM};
 }
 
@@ -101,8 +103,9 @@ inline std::vector<Injection> InjectionsFor(const refhost::Trace& trace) {
       const std::string name = entry.args.value("name", "");
       const A_long version = entry.args.value("version", 0);
       if (suites.insert({name, version}).second) {
-        for (auto quirk : {refhost::AcquireQuirk::UNAVAILABLE, refhost::AcquireQuirk::ERROR_WITH_POINTER,
-                           refhost::AcquireQuirk::NULL_WITHOUT_ERROR}) {
+        for (auto quirk :
+             {refhost::AcquireQuirk::UNAVAILABLE, refhost::AcquireQuirk::ERROR_WITH_POINTER,
+              refhost::AcquireQuirk::NULL_WITHOUT_ERROR}) {
           injections.push_back({name + " " + std::to_string(version) + " quirk " +
                                     std::to_string(static_cast<int>(quirk)),
                                 [name, version, quirk](refhost::FaultPlan& f) {
@@ -186,7 +189,8 @@ inline std::vector<std::string> UnruledOutData(const std::vector<OutDataSeen>& r
   std::vector<std::string> wrong;
   for (std::size_t i = 0; i < run.size(); ++i) {
     const bool matched = i < clean.size() && clean[i].cmd == run[i].cmd;
-    const OutDataSeen reference = matched ? clean[i] : OutDataSeen{run[i].cmd, run[i].before, run[i].before};
+    const OutDataSeen reference =
+        matched ? clean[i] : OutDataSeen{run[i].cmd, run[i].before, run[i].before};
     for (const std::string& field : UnruledOutData(run[i], reference)) {
       wrong.push_back("command " + std::to_string(run[i].cmd) + " " + field);
     }
@@ -207,7 +211,8 @@ inline void Run(const std::string& module_path, const Scenario& scenario) {
     WatchOutData(host, clean_out);
     const PF_Err clean = scenario.run(host);
     EXPECT_EQ(clean, PF_Err_NONE) << scenario.name << " clean run";
-    EXPECT_TRUE(host.Violations().empty()) << scenario.name << ": " << ::testing::PrintToString(host.Violations());
+    EXPECT_TRUE(host.Violations().empty())
+        << scenario.name << ": " << ::testing::PrintToString(host.Violations());
     injections = InjectionsFor(host.trace);
   }
   ++Totals().scenarios;
@@ -226,9 +231,12 @@ inline void Run(const std::string& module_path, const Scenario& scenario) {
     const std::vector<std::string> unruled = UnruledOutData(out, clean_out);
     EXPECT_TRUE(expected) << what << " gave " << result << ", not one of "
                           << ::testing::PrintToString(injection.results);
-    EXPECT_TRUE(host.Violations().empty()) << what << ": " << ::testing::PrintToString(host.Violations());
-    EXPECT_TRUE(host.Outstanding().empty()) << what << ": " << ::testing::PrintToString(host.Outstanding());
-    EXPECT_TRUE(unruled.empty()) << what << " wrote out_data: " << ::testing::PrintToString(unruled);
+    EXPECT_TRUE(host.Violations().empty())
+        << what << ": " << ::testing::PrintToString(host.Violations());
+    EXPECT_TRUE(host.Outstanding().empty())
+        << what << ": " << ::testing::PrintToString(host.Outstanding());
+    EXPECT_TRUE(unruled.empty()) << what
+                                 << " wrote out_data: " << ::testing::PrintToString(unruled);
     if (expected && host.Violations().empty() && host.Outstanding().empty() && unruled.empty()) {
       ++Totals().clean;
     }

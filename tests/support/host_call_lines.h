@@ -15,8 +15,8 @@
 inline std::vector<std::string> CallLines(const std::vector<refhost::TraceEntry>& entries,
                                           const std::set<std::string>& extra = {}) {
   static const std::set<std::string> SHOWN = {
-      "checkout_param",  "checkin_param",      "PF_CheckoutPath",   "PF_CheckinPath",
-      "PF_PathIsOpen",   "PF_HasParamChanged", "PF_GetCurrentState", "PF_PathEvalSegLengthDeriv1"};
+      "checkout_param", "checkin_param",      "PF_CheckoutPath",    "PF_CheckinPath",
+      "PF_PathIsOpen",  "PF_HasParamChanged", "PF_GetCurrentState", "PF_PathEvalSegLengthDeriv1"};
   std::vector<std::string> lines;
   for (const refhost::TraceEntry& e : entries) {
     if (e.call.rfind("AEGP_", 0) != 0 && SHOWN.count(e.call) == 0 && extra.count(e.call) == 0) {

@@ -24,10 +24,10 @@ constexpr PF_PixelFloat GUIDE_FLOAT = {1.0f, 0.33725491f, 0.4627451f, 1.0f};
 struct Depth {
   const char* name;
   PF_PixelFormat format;
-  long marker_pixels;    // painted by a marker that lies wholly inside the world
-  long corner_pixels;    // painted by a marker centred on a corner pixel of the world
-  A_long marker_width;   // columns the marker spans; it always spans 15 rows
-  const void* colour;    // the guide colour as the depth stores it
+  long marker_pixels;   // painted by a marker that lies wholly inside the world
+  long corner_pixels;   // painted by a marker centred on a corner pixel of the world
+  A_long marker_width;  // columns the marker spans; it always spans 15 rows
+  const void* colour;   // the guide colour as the depth stores it
 };
 
 inline const Depth DEPTHS[] = {
@@ -77,8 +77,9 @@ inline Changes ChangesFrom(const refhost::World& input, const refhost::World& ou
 // buffer might hold, so a pixel the module leaves alone shows.
 constexpr unsigned char LEFTOVER = 0xA5;
 inline void FillWithLeftovers(refhost::World& world) {
-  std::memset(world.Def().data, LEFTOVER,
-              static_cast<std::size_t>(world.Def().rowbytes) * static_cast<std::size_t>(world.Height()));
+  std::memset(
+      world.Def().data, LEFTOVER,
+      static_cast<std::size_t>(world.Def().rowbytes) * static_cast<std::size_t>(world.Height()));
 }
 inline bool StillLeftovers(const refhost::World& world) {
   for (A_long y = 0; y < world.Height(); ++y) {
@@ -92,7 +93,8 @@ inline bool StillLeftovers(const refhost::World& world) {
 // A test-card layer with an open and a closed mask, whose frames get output
 // worlds that come with leftovers. The effect instance is started by the caller.
 inline void SetUpLayer(refhost::Host& host, A_long width, A_long height,
-                       std::vector<refhost::Vec2> open_path, std::vector<refhost::Vec2> closed_path) {
+                       std::vector<refhost::Vec2> open_path,
+                       std::vector<refhost::Vec2> closed_path) {
   host.SetTestCardLayer(width, height);
   host.masks.Add(OPEN_PATH, false, Corners(open_path));
   host.masks.Add(CLOSED_PATH, true, Corners(closed_path));

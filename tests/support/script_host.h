@@ -15,7 +15,8 @@
 
 class ScriptHostTest : public ::testing::Test {
  protected:
-  using Script = std::function<PF_Err(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data)>;
+  using Script =
+      std::function<PF_Err(SuiteCache& suites, PF_InData* in_data, PF_OutData* out_data)>;
 
   ScriptHostTest() : host_(&Entry) {}
 

@@ -45,15 +45,17 @@ TEST(Cli, DryRunListsStepsAndFilesAndWritesNothing) {
   std::ostringstream out, err;
   EXPECT_EQ(RunCommand(options, out, err), EXIT_OK) << err.str();
   EXPECT_NE(out.str().find("1. render 3 frames, 0 to 20 every 10"), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("frames/r-t00-8bit.png and 2 more frames to r-t20-8bit.png"), std::string::npos);
+  EXPECT_NE(out.str().find("frames/r-t00-8bit.png and 2 more frames to r-t20-8bit.png"),
+            std::string::npos);
   EXPECT_NE(out.str().find("bakes/b.csv"), std::string::npos);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"s.json"});
 
   options.dry_run = false;
   std::ostringstream err2;
   EXPECT_EQ(RunCommand(options, out, err2), EXIT_FAILED);
-  EXPECT_EQ(err2.str(), "thimbleroute-host: error: module not found: " + (dir / "no-module.aex").string() +
-                            " (build it, or give --module PATH)\n");
+  EXPECT_EQ(err2.str(),
+            "thimbleroute-host: error: module not found: " + (dir / "no-module.aex").string() +
+                " (build it, or give --module PATH)\n");
 }
 
 TEST(Cli, DemoPrintsASceneThatParsesToTheDemo) {
@@ -81,7 +83,8 @@ TEST(Cli, InfoShowsPropertyListAboutAndParametersWithTheirVisibility) {
            "  2  Offset          fixed slider  -+-    0.0 % (0 to 100)\n",
            "  3  Offset          angle         --+    0.0 degrees\n",
            "  4  Point           point         +++    50 %, 50 % of the layer\n",
-           "  7  Bake Keyframes  popup         +++    item 1 \"----------\" of 2: \"----------\" \"Execute\"\n",
+           "  7  Bake Keyframes  popup         +++    item 1 \"----------\" of 2: \"----------\" "
+           "\"Execute\"\n",
            "  8  (no name)       checkbox      +++    on, beside the box \"Guide\"\n",
            "  9  Guide Color     color         +++    #5676ff\n",
        }) {
@@ -92,7 +95,8 @@ TEST(Cli, InfoShowsPropertyListAboutAndParametersWithTheirVisibility) {
 TEST(Cli, PluginErrorShowsTheMessageOnlyWhenThePluginAskedForIt) {
   PF_OutData out_data{};
   std::snprintf(out_data.return_msg, sizeof out_data.return_msg, "Couldn't load suite.");
-  EXPECT_EQ(PluginErrorText("PF_Cmd_SMART_RENDER", 516, out_data), "PF_Cmd_SMART_RENDER failed with error 516");
+  EXPECT_EQ(PluginErrorText("PF_Cmd_SMART_RENDER", 516, out_data),
+            "PF_Cmd_SMART_RENDER failed with error 516");
   out_data.out_flags = PF_OutFlag_DISPLAY_ERROR_MESSAGE;
   EXPECT_EQ(PluginErrorText("PF_Cmd_SMART_RENDER", 516, out_data),
             "PF_Cmd_SMART_RENDER failed with error 516: Couldn't load suite.");
@@ -116,7 +120,8 @@ TEST(Cli, ProgressIsDrawnInPlaceOnlyWhenEnabled) {
     p.Update(12);
     p.Update(120);
   }
-  EXPECT_EQ(shown.str(), "\rrender 12/120 (10%)\rrender 120/120 (100%)\r" + std::string(21, ' ') + "\r");
+  EXPECT_EQ(shown.str(),
+            "\rrender 12/120 (10%)\rrender 120/120 (100%)\r" + std::string(21, ' ') + "\r");
 }
 
 }  // namespace

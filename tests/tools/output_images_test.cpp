@@ -55,9 +55,11 @@ TEST(PngFiles, SixteenBitRoundTripIsExactForEveryHostValue) {
   PngSamples raw = ReadPngSamples(dir / "f.png");
   EXPECT_EQ(raw.info.bit_depth, 16);
   // The file spans the full 16-bit range: 32768 (the host's 1.0) is 65535.
-  auto sample_of = [&](std::size_t pixel, int channel) { return raw.rgba[4 * pixel + static_cast<std::size_t>(channel)]; };
-  EXPECT_EQ(sample_of(0, 3), 0);            // alpha of pixel 0 is 0
-  EXPECT_EQ(sample_of(32768, 3), 65535);    // alpha of pixel 32768 is 32768
+  auto sample_of = [&](std::size_t pixel, int channel) {
+    return raw.rgba[4 * pixel + static_cast<std::size_t>(channel)];
+  };
+  EXPECT_EQ(sample_of(0, 3), 0);          // alpha of pixel 0 is 0
+  EXPECT_EQ(sample_of(32768, 3), 65535);  // alpha of pixel 32768 is 32768
   EXPECT_EQ(sample_of(16384, 3), 32768);
   Image back = ReadPng(dir / "f.png");
   ASSERT_EQ(back.depth(), Depth::BITS_16);
@@ -184,11 +186,14 @@ TEST(AtomicWrites, AFailedWriterLeavesNoFileAndKeepsTheOldOne) {
 
 TEST(AtomicWrites, WritersThatFailLeaveNothing) {
   TempDir dir;
-  EXPECT_THROW(WritePng(dir / "empty.png", MakeImage(0, 0, Depth::BITS_8), PngBits::BITS_8), OutputError);
-  EXPECT_THROW(WriteExr(dir / "empty.exr", MakeImage(4, 0, Depth::FLOAT_32), ExrPixels::FLOAT), OutputError);
+  EXPECT_THROW(WritePng(dir / "empty.png", MakeImage(0, 0, Depth::BITS_8), PngBits::BITS_8),
+               OutputError);
+  EXPECT_THROW(WriteExr(dir / "empty.exr", MakeImage(4, 0, Depth::FLOAT_32), ExrPixels::FLOAT),
+               OutputError);
   // A folder in the way of the file: the temporary file is made, the rename fails.
   std::filesystem::create_directories(dir / "taken.png" / "x");
-  EXPECT_THROW(WritePng(dir / "taken.png", MakeImage(2, 2, Depth::BITS_8), PngBits::BITS_8), OutputError);
+  EXPECT_THROW(WritePng(dir / "taken.png", MakeImage(2, 2, Depth::BITS_8), PngBits::BITS_8),
+               OutputError);
   // A file in the way of the folder.
   std::ofstream(dir / "plain") << "x";
   try {

@@ -71,7 +71,8 @@ TEST(KeyframesJson, ValuesJsonCannotHoldAreNullNotNumbers) {
 
 TEST(BakeCsv, OneRowPerStepWithNumbersThatReadBackExactly) {
   TimeBase time{30, 1, 90};
-  std::vector<BakeSample> samples = {{0, 640, 360, 0}, {1, 0.1 + 0.2, 1.0 / 3.0, -179.99999999999997}};
+  std::vector<BakeSample> samples = {{0, 640, 360, 0},
+                                     {1, 0.1 + 0.2, 1.0 / 3.0, -179.99999999999997}};
   std::string csv = BakeCsv(time, samples);
   std::istringstream lines(csv);
   std::string header, first, second;
@@ -82,7 +83,8 @@ TEST(BakeCsv, OneRowPerStepWithNumbersThatReadBackExactly) {
   EXPECT_EQ(first, "0,0,640,360,0");
   std::vector<double> fields;
   std::istringstream row(second);
-  for (std::string cell; std::getline(row, cell, ',');) fields.push_back(std::strtod(cell.c_str(), nullptr));
+  for (std::string cell; std::getline(row, cell, ',');)
+    fields.push_back(std::strtod(cell.c_str(), nullptr));
   ASSERT_EQ(fields.size(), 5u);
   EXPECT_EQ(fields[1], 1.0 / 30.0);
   EXPECT_EQ(fields[2], 0.1 + 0.2);

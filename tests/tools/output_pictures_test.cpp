@@ -16,7 +16,8 @@ struct Rgb {
 };
 
 Rgb At(const PngSamples& png, int x, int y) {
-  std::size_t i = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(png.info.width) + static_cast<std::size_t>(x));
+  std::size_t i = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(png.info.width) +
+                       static_cast<std::size_t>(x));
   return {png.rgba[i], png.rgba[i + 1], png.rgba[i + 2]};
 }
 
@@ -40,12 +41,12 @@ TEST(BakePictures, HeadingTicksPointAlongTheAngleAndTheStartIsRinged) {
   Rgb down = pixel(100, 60);  // 180 degrees points down the picture
   EXPECT_GT(down.r, 150);
   EXPECT_LT(down.b, 80);
-  Rgb up = pixel(100, 40);    // nothing above the second point
+  Rgb up = pixel(100, 40);  // nothing above the second point
   EXPECT_LT(up.r, 60);
   Rgb right = pixel(32, 50);  // 90 degrees points right, over the white mask line
   EXPECT_GT(right.r, 200);
   EXPECT_LT(right.b, 130);
-  Rgb ring = pixel(20, 41);   // the green ring around the start, radius 9
+  Rgb ring = pixel(20, 41);  // the green ring around the start, radius 9
   EXPECT_GT(ring.g, 180);
   EXPECT_LT(ring.r, 150);
   Rgb mask = pixel(150, 50);  // the mask itself, white

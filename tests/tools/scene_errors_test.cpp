@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <functional>
-
 #include <nlohmann/json.hpp>
 
 #include "refhost/scene/scene.h"
@@ -54,73 +53,115 @@ SceneError ErrorOf(const std::string& text, const std::filesystem::path& base = 
 json Good() { return json::parse(GOOD_SCENE); }
 json::json_pointer P(const char* pointer) { return json::json_pointer(pointer); }
 
-TEST(SceneErrors, GoodSceneIsAccepted) { EXPECT_NO_THROW(ParseScene(GOOD_SCENE, "good.json", ".")); }
+TEST(SceneErrors, GoodSceneIsAccepted) {
+  EXPECT_NO_THROW(ParseScene(GOOD_SCENE, "good.json", "."));
+}
 
 const BadScene BAD_SCENES[] = {
-    {"unknown top-level key", [](json& j) { j["mask"] = json::array(); }, "/mask", "unknown key \"mask\""},
+    {"unknown top-level key", [](json& j) { j["mask"] = json::array(); }, "/mask",
+     "unknown key \"mask\""},
     {"unknown key in a vertex", [](json& j) { j[P("/masks/0/vertices/1/tangent")] = 1; },
      "/masks/0/vertices/1/tangent", "unknown key \"tangent\""},
     {"missing layer", [](json& j) { j.erase("layer"); }, "/", "missing key \"layer\""},
     {"width as a string", [](json& j) { j[P("/layer/width")] = "64"; }, "/layer/width",
      "expected a whole number, found the string \"64\""},
-    {"fractional height", [](json& j) { j[P("/layer/height")] = 47.5; }, "/layer/height", "expected a whole number"},
-    {"layer too wide", [](json& j) { j[P("/layer/width")] = 30001; }, "/layer/width", "outside 1 to 30000"},
+    {"fractional height", [](json& j) { j[P("/layer/height")] = 47.5; }, "/layer/height",
+     "expected a whole number"},
+    {"layer too wide", [](json& j) { j[P("/layer/width")] = 30001; }, "/layer/width",
+     "outside 1 to 30000"},
     {"depth 24", [](json& j) { j[P("/layer/depth")] = 24; }, "/layer/depth", "8, 16 or 32"},
-    {"unknown pattern", [](json& j) { j[P("/layer/pattern")] = "plaid"; }, "/layer/pattern", "unknown pattern"},
-    {"solid without colour", [](json& j) { j["layer"].erase("color"); }, "/layer", "missing key \"color\""},
-    {"bad colour", [](json& j) { j[P("/layer/color")] = "#80808"; }, "/layer/color", "not a colour"},
-    {"time step 0", [](json& j) { j[P("/time/step")] = 0; }, "/time/step", "the time step must be at least 1, not 0"},
-    {"negative time scale", [](json& j) { j[P("/time/scale")] = -30; }, "/time/scale", "must be at least 1"},
-    {"duration 0", [](json& j) { j[P("/time/duration")] = 0; }, "/time/duration", "must be at least 1"},
-    {"endless layer", [](json& j) { j[P("/time/duration")] = 2000000000; }, "/time/duration", "at most 1000000"},
-    {"mask id 0", [](json& j) { j[P("/masks/0/id")] = 0; }, "/masks/0/id", "outside 1 to 4294967295"},
-    {"mask id twice", [](json& j) { j[P("/masks/1/id")] = 1; }, "/masks/1/id", "already used at /masks/0/id"},
-    {"vertices and shapes", [](json& j) { j[P("/masks/0/shapes")] = json::array(); }, "/masks/0/shapes", "not both"},
-    {"mask without shape", [](json& j) { j["masks"][0].erase("vertices"); }, "/masks/0", "missing key \"vertices\""},
+    {"unknown pattern", [](json& j) { j[P("/layer/pattern")] = "plaid"; }, "/layer/pattern",
+     "unknown pattern"},
+    {"solid without colour", [](json& j) { j["layer"].erase("color"); }, "/layer",
+     "missing key \"color\""},
+    {"bad colour", [](json& j) { j[P("/layer/color")] = "#80808"; }, "/layer/color",
+     "not a colour"},
+    {"time step 0", [](json& j) { j[P("/time/step")] = 0; }, "/time/step",
+     "the time step must be at least 1, not 0"},
+    {"negative time scale", [](json& j) { j[P("/time/scale")] = -30; }, "/time/scale",
+     "must be at least 1"},
+    {"duration 0", [](json& j) { j[P("/time/duration")] = 0; }, "/time/duration",
+     "must be at least 1"},
+    {"endless layer", [](json& j) { j[P("/time/duration")] = 2000000000; }, "/time/duration",
+     "at most 1000000"},
+    {"mask id 0", [](json& j) { j[P("/masks/0/id")] = 0; }, "/masks/0/id",
+     "outside 1 to 4294967295"},
+    {"mask id twice", [](json& j) { j[P("/masks/1/id")] = 1; }, "/masks/1/id",
+     "already used at /masks/0/id"},
+    {"vertices and shapes", [](json& j) { j[P("/masks/0/shapes")] = json::array(); },
+     "/masks/0/shapes", "not both"},
+    {"mask without shape", [](json& j) { j["masks"][0].erase("vertices"); }, "/masks/0",
+     "missing key \"vertices\""},
     {"vertex count changes between shape keyframes",
-     [](json& j) { j[P("/masks/1/shapes/1/vertices")].push_back({30, 30}); }, "/masks/1/shapes/1/vertices",
+     [](json& j) {
+       j[P("/masks/1/shapes/1/vertices")].push_back({30, 30});
+     },
+     "/masks/1/shapes/1/vertices",
      "has 4 vertices but the shape at time 0 (/masks/1/shapes/0) has 3"},
-    {"shape times out of order", [](json& j) { j[P("/masks/1/shapes/1/time")] = 0; }, "/masks/1/shapes/1/time",
-     "shape times must increase"},
-    {"vertex of three numbers", [](json& j) { j[P("/masks/0/vertices/0")] = {1, 2, 3}; }, "/masks/0/vertices/0",
-     "expected 2 elements, found 3"},
-    {"coordinate far off", [](json& j) { j[P("/masks/0/vertices/1/x")] = 1e9; }, "/masks/0/vertices/1/x",
-     "outside -1000000 to 1000000"},
+    {"shape times out of order", [](json& j) { j[P("/masks/1/shapes/1/time")] = 0; },
+     "/masks/1/shapes/1/time", "shape times must increase"},
+    {"vertex of three numbers",
+     [](json& j) {
+       j[P("/masks/0/vertices/0")] = {1, 2, 3};
+     },
+     "/masks/0/vertices/0", "expected 2 elements, found 3"},
+    {"coordinate far off", [](json& j) { j[P("/masks/0/vertices/1/x")] = 1e9; },
+     "/masks/0/vertices/1/x", "outside -1000000 to 1000000"},
     {"path names a missing mask", [](json& j) { j[P("/params/path")] = 3; }, "/params/path",
      "no mask has id 3 (mask ids: 1, 7)"},
     {"unknown parameter", [](json& j) { j[P("/params/offset")] = 5; }, "/params/offset",
-     "unknown parameter \"offset\" (known: path, offset_percent, offset_angle, point, angle, on_transparent, bake, "
+     "unknown parameter \"offset\" (known: path, offset_percent, offset_angle, point, angle, "
+     "on_transparent, bake, "
      "guide, guide_color)"},
-    {"offset beyond 100 per cent", [](json& j) { j[P("/params/offset_percent")] = 150; }, "/params/offset_percent",
-     "outside 0 to 100"},
+    {"offset beyond 100 per cent", [](json& j) { j[P("/params/offset_percent")] = 150; },
+     "/params/offset_percent", "outside 0 to 100"},
     {"angle beyond fixed point", [](json& j) { j[P("/params/angle")] = 40000; }, "/params/angle",
      "does not fit the host's fixed-point values"},
     {"keyframes out of order", [](json& j) { j[P("/params/offset_percent/keyframes/1/time")] = 0; },
      "/params/offset_percent/keyframes/1/time", "keyframe times must increase"},
-    {"point of one number", [](json& j) { j[P("/params/point")] = {3}; }, "/params/point", "expected 2 elements"},
+    {"point of one number", [](json& j) { j[P("/params/point")] = {3}; }, "/params/point",
+     "expected 2 elements"},
     {"unknown popup item", [](json& j) { j[P("/params/bake")] = "Run"; }, "/params/bake",
      "unknown item \"Run\" (items: \"----------\", \"Execute\")"},
-    {"checkbox as a number", [](json& j) { j[P("/params/guide")] = 1; }, "/params/guide", "expected true or false"},
+    {"checkbox as a number", [](json& j) { j[P("/params/guide")] = 1; }, "/params/guide",
+     "expected true or false"},
     {"no steps", [](json& j) { j["steps"] = json::array(); }, "/steps", "at least 1 element"},
-    {"unknown step", [](json& j) { j[P("/steps/0")] = {{"draw", json::object()}}; }, "/steps/0/draw",
-     "unknown step \"draw\" (known: render, set, bake, fail_call, suite_unavailable, clear_faults)"},
+    {"unknown step",
+     [](json& j) {
+       j[P("/steps/0")] = {{"draw", json::object()}};
+     },
+     "/steps/0/draw",
+     "unknown step \"draw\" (known: render, set, bake, fail_call, suite_unavailable, "
+     "clear_faults)"},
     {"step with two actions", [](json& j) { j[P("/steps/0/bake")] = json::object(); }, "/steps/0",
-     "a step is an object with one key: render, set, bake, fail_call, suite_unavailable or clear_faults"},
-    {"frame after the layer ends", [](json& j) { j[P("/steps/0/render/time")] = 30; }, "/steps/0/render/time",
-     "outside 0 to 29"},
-    {"range ending before it starts", [](json& j) { j[P("/steps/0/render")] = {{"range", {10, 5}}}; },
+     "a step is an object with one key: render, set, bake, fail_call, suite_unavailable or "
+     "clear_faults"},
+    {"frame after the layer ends", [](json& j) { j[P("/steps/0/render/time")] = 30; },
+     "/steps/0/render/time", "outside 0 to 29"},
+    {"range ending before it starts",
+     [](json& j) {
+       j[P("/steps/0/render")] = {{"range", {10, 5}}};
+     },
      "/steps/0/render/range/1", "not after its start 10"},
-    {"sheet of one frame", [](json& j) { j[P("/steps/0/render/sheet")] = true; }, "/steps/0/render/sheet",
-     "applies to a range"},
-    {"downsample 0", [](json& j) { j[P("/steps/0/render/downsample")] = 0; }, "/steps/0/render/downsample",
-     "outside 1 to 48"},
-    {"downsample beyond the layer", [](json& j) { j[P("/steps/0/render/downsample")] = {65, 1}; },
+    {"sheet of one frame", [](json& j) { j[P("/steps/0/render/sheet")] = true; },
+     "/steps/0/render/sheet", "applies to a range"},
+    {"downsample 0", [](json& j) { j[P("/steps/0/render/downsample")] = 0; },
+     "/steps/0/render/downsample", "outside 1 to 48"},
+    {"downsample beyond the layer",
+     [](json& j) {
+       j[P("/steps/0/render/downsample")] = {65, 1};
+     },
      "/steps/0/render/downsample/0", "outside 1 to 64"},
-    {"user edit of a missing mask", [](json& j) { j["steps"].push_back({{"set", {{"param", "path"}, {"value", 9}}}}); },
+    {"user edit of a missing mask",
+     [](json& j) {
+       j["steps"].push_back({{"set", {{"param", "path"}, {"value", 9}}}});
+     },
      "/steps/2/set/value", "no mask has id 9"},
     {"user edit of an unknown parameter",
-     [](json& j) { j["steps"].push_back({{"set", {{"param", "Offset"}, {"value", 9}}}}); }, "/steps/2/set/param",
-     "unknown parameter \"Offset\""},
+     [](json& j) {
+       j["steps"].push_back({{"set", {{"param", "Offset"}, {"value", 9}}}});
+     },
+     "/steps/2/set/param", "unknown parameter \"Offset\""},
     {"step name leaving the output folder", [](json& j) { j[P("/steps/1/bake/name")] = "../x"; },
      "/steps/1/bake/name", "not a usable step name"},
     {"step name twice",
@@ -129,11 +170,16 @@ const BadScene BAD_SCENES[] = {
        j[P("/steps/1/bake/name")] = "a";
      },
      "/steps/1/bake", "already used by /steps/0"},
-    {"fault with code 0", [](json& j) { j["steps"].push_back({{"fail_call", {{"call", "PF_CheckoutPath"}, {"code", 0}}}}); },
+    {"fault with code 0",
+     [](json& j) {
+       j["steps"].push_back({{"fail_call", {{"call", "PF_CheckoutPath"}, {"code", 0}}}});
+     },
      "/steps/2/fail_call/code", "0 means success"},
     {"fault on a name that is no function",
-     [](json& j) { j["steps"].push_back({{"fail_call", {{"call", "PF Checkout"}}}}); }, "/steps/2/fail_call/call",
-     "not a host function's name"},
+     [](json& j) {
+       j["steps"].push_back({{"fail_call", {{"call", "PF Checkout"}}}});
+     },
+     "/steps/2/fail_call/call", "not a host function's name"},
     {"missing image file",
      [](json& j) {
        j["layer"] = {{"image", "nowhere.png"}};
@@ -158,7 +204,8 @@ TEST_P(BadSceneTest, IsRefusedWithFilePlaceAndReason) {
 INSTANTIATE_TEST_SUITE_P(Table, BadSceneTest, ::testing::ValuesIn(BAD_SCENES),
                          [](const ::testing::TestParamInfo<BadScene>& param_info) {
                            std::string name;
-                           for (const char* c = param_info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                           for (const char* c = param_info.param.what; *c; ++c)
+                             name += std::isalnum(*c) ? *c : '_';
                            return name;
                          });
 
@@ -177,7 +224,8 @@ TEST(SceneErrors, BadJsonGivesLineAndColumn) {
 
 TEST(SceneErrors, KeyGivenTwiceIsNamedAtItsObject) {
   // The JSON library would keep the second value silently.
-  SceneError e = ErrorOf(R"({"masks": [{"id": 1, "vertices": [], "closed": true, "closed": false}]})");
+  SceneError e =
+      ErrorOf(R"({"masks": [{"id": 1, "vertices": [], "closed": true, "closed": false}]})");
   EXPECT_EQ(e.Where(), "/masks/0");
   EXPECT_EQ(e.Message(), "key \"closed\" appears twice");
 
@@ -203,9 +251,10 @@ TEST(SceneErrors, NestingDeeperThanAnySceneIsRefusedWhereItGoesTooDeep) {
 TEST(SceneErrors, ImageThatIsNoImageOrOfTheWrongSize) {
   TempDir dir;
   std::ofstream(dir / "notes.png") << "not a picture";
-  SceneError e = ErrorOf(R"({"layer": {"image": "notes.png"}, "time": {"scale": 1, "step": 1, "duration": 1},
+  SceneError e =
+      ErrorOf(R"({"layer": {"image": "notes.png"}, "time": {"scale": 1, "step": 1, "duration": 1},
                              "steps": [{"render": {"time": 0}}]})",
-                         dir.Path());
+              dir.Path());
   EXPECT_EQ(e.Where(), "/layer/image");
   EXPECT_NE(e.Message().find("not a PNG or OpenEXR file"), std::string::npos) << e.Message();
 }

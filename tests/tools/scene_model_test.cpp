@@ -112,11 +112,13 @@ TEST(SceneModel, EachKindOfStepIsDescribedAsAPersonWouldSayIt) {
   std::vector<std::string> lines;
   for (const Step& step : scene.steps) lines.push_back(DescribeStep(scene, step));
   const std::vector<std::string> expected = {
-      "render 6 frames, 0 to 1000 every 10 (0 s to 1.67 s), float, downsampled 1/2 by 1/4, with a contact sheet",
+      "render 6 frames, 0 to 1000 every 10 (0 s to 1.67 s), float, downsampled 1/2 by 1/4, with a "
+      "contact sheet",
       "set path to none at 40 (0.0667 s)",
       "fault: call 2 of PF_CheckoutPath from here on fails with 516",
       "fault: suite \"PF Path Data Suite\" version 1 is unavailable",
-      "bake: Bake Keyframes set to Execute, then the frame at 20 rendered, 16-bit, expecting error 516",
+      "bake: Bake Keyframes set to Execute, then the frame at 20 rendered, 16-bit, expecting error "
+      "516",
       "faults cleared",
       "bake: Bake Keyframes set to Execute, then the frame at 0 rendered, 16-bit"};
   EXPECT_EQ(lines, expected);
@@ -127,11 +129,16 @@ TEST(SceneModel, PlanNamesEveryOutputAndSkipsStepsExpectedToFail) {
   std::vector<PlannedFile> files = PlanOutputs(scene);
   std::vector<std::string> names;
   for (const PlannedFile& f : files) names.push_back(f.path.string());
-  std::vector<std::string> expected = {"frames/all-t0000-float.exr", "frames/all-t0200-float.exr",
-                                       "frames/all-t0400-float.exr", "frames/all-t0600-float.exr",
-                                       "frames/all-t0800-float.exr", "frames/all-t1000-float.exr",
-                                       "all-sheet.png",              "bakes/step07.csv",
-                                       "bakes/step07-keyframes.json", "bakes/step07.png",
+  std::vector<std::string> expected = {"frames/all-t0000-float.exr",
+                                       "frames/all-t0200-float.exr",
+                                       "frames/all-t0400-float.exr",
+                                       "frames/all-t0600-float.exr",
+                                       "frames/all-t0800-float.exr",
+                                       "frames/all-t1000-float.exr",
+                                       "all-sheet.png",
+                                       "bakes/step07.csv",
+                                       "bakes/step07-keyframes.json",
+                                       "bakes/step07.png",
                                        "keyframes.json"};
   EXPECT_EQ(names, expected);
 }

@@ -8,11 +8,10 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "host/commands.h"
 #include "host/scene_runner.h"
@@ -66,7 +65,8 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
 
 // A pixel of a PNG as stored: red, green, blue, alpha.
 std::vector<int> PngPixel(const output::PngSamples& png, int x, int y) {
-  std::size_t i = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(png.info.width) + static_cast<std::size_t>(x));
+  std::size_t i = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(png.info.width) +
+                       static_cast<std::size_t>(x));
   return {png.rgba[i], png.rgba[i + 1], png.rgba[i + 2], png.rgba[i + 3]};
 }
 
@@ -89,7 +89,8 @@ TEST(SceneRun, DemoWritesEveryFileItAnnounces) {
   EXPECT_EQ(err.str(), "");
 
   const std::vector<scene::PlannedFile> plan = scene::PlanOutputs(scene::DemoScene());
-  EXPECT_NE(out.str().find("Wrote " + std::to_string(plan.size()) + " files under " + options.out.string() + ":\n"),
+  EXPECT_NE(out.str().find("Wrote " + std::to_string(plan.size()) + " files under " +
+                           options.out.string() + ":\n"),
             std::string::npos)
       << out.str();
   // Exactly the announced files (and their folders): no staging folder left over.
@@ -106,14 +107,18 @@ TEST(SceneRun, DemoWritesEveryFileItAnnounces) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.Entries(), expected);
 
-  EXPECT_NE(out.str().find("  s-curve: 120 keyframes along \"S-curve\" (mask 1, open), path length "), std::string::npos)
+  EXPECT_NE(
+      out.str().find("  s-curve: 120 keyframes along \"S-curve\" (mask 1, open), path length "),
+      std::string::npos)
       << out.str();
-  EXPECT_NE(out.str().find("  closed: 120 keyframes along \"Closed shape\" (mask 2, closed), path length "),
+  EXPECT_NE(out.str().find(
+                "  closed: 120 keyframes along \"Closed shape\" (mask 2, closed), path length "),
             std::string::npos);
   EXPECT_EQ(Lines(options.out / "bakes/s-curve.csv").size(), 121u);
 
   // At time 0 the marker sits on the S-curve's first vertex, in the demo's colour.
-  output::PngSamples first = output::ReadPngSamples(options.out / "frames/s-curve-8bit-t000-8bit.png");
+  output::PngSamples first =
+      output::ReadPngSamples(options.out / "frames/s-curve-8bit-t000-8bit.png");
   EXPECT_EQ(first.info.width, 1280);
   EXPECT_EQ(PngPixel(first, 110, 580), (std::vector<int>{0xff, 0xb0, 0x20, 255}));
   EXPECT_EQ(output::ReadPngInfo(options.out / "frames/s-curve-half-t060-8bit.png").width, 640);
@@ -181,8 +186,9 @@ TEST(SceneRun, BakeWritesPointAndAngleKeyframesInLayerPixelsAtAnyResolution) {
     "steps": [{"bake": {"name": "full"}}, {"bake": {"downsample": 2, "name": "half"}}]
   })");
   ASSERT_EQ(run.code, EXIT_OK) << run.err;
-  EXPECT_NE(run.out.find("  full: 10 keyframes along \"Line\" (mask 1, open), path length 40.0 px, "),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("  full: 10 keyframes along \"Line\" (mask 1, open), path length 40.0 px, "),
+      std::string::npos)
       << run.out;
 
   for (const char* name : {"full", "half"}) {
@@ -194,8 +200,8 @@ TEST(SceneRun, BakeWritesPointAndAngleKeyframesInLayerPixelsAtAnyResolution) {
     for (int t = 0; t < 10; ++t) {
       double seconds, x, y, angle;
       int time;
-      ASSERT_EQ(std::sscanf(csv[static_cast<std::size_t>(t) + 1].c_str(), "%d,%lf,%lf,%lf,%lf", &time, &seconds, &x,
-                            &y, &angle),
+      ASSERT_EQ(std::sscanf(csv[static_cast<std::size_t>(t) + 1].c_str(), "%d,%lf,%lf,%lf,%lf",
+                            &time, &seconds, &x, &y, &angle),
                 5);
       EXPECT_EQ(time, t);
       EXPECT_DOUBLE_EQ(seconds, t / 10.0);
@@ -270,13 +276,15 @@ TEST(SceneRun, InjectedFaultsFailTheirStepsAndTheEffectRecovers) {
   options.module = THIMBLEROUTE_MODULE_PATH;
   std::ostringstream out, err;
   ASSERT_EQ(RunCommand(options, out, err), EXIT_OK) << err.str() << out.str();
-  EXPECT_NE(out.str().find("expecting error 516: failed as expected: PF_Cmd_SMART_RENDER at time 0 failed with error "
+  EXPECT_NE(out.str().find("expecting error 516: failed as expected: PF_Cmd_SMART_RENDER at time 0 "
+                           "failed with error "
                            "516\n"),
             std::string::npos)
       << out.str();
   // Steps that failed as expected wrote nothing; the recovered frame has its marker.
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out", "out/frames", "out/frames/recovered-t0-8bit.png",
-                                                     "out/keyframes.json", "trace.jsonl"}));
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"out", "out/frames", "out/frames/recovered-t0-8bit.png",
+                                      "out/keyframes.json", "trace.jsonl"}));
   output::PngSamples recovered = output::ReadPngSamples(dir / "out/frames/recovered-t0-8bit.png");
   EXPECT_EQ(PngPixel(recovered, 160, 90), (std::vector<int>{0x56, 0x76, 0xff, 255}));
   // The injected failures are marked in the trace.
@@ -311,19 +319,22 @@ TEST(SceneRun, PluginErrorIsReportedAsTheHostShowsItAndNothingIsWritten) {
                          ": /steps/2: PF_Cmd_UPDATE_PARAMS_UI failed with error 512: ERROR\n");
   // The frame rendered before the failure is not left behind either; the trace is
   // written whole, since a failed run is when it is wanted.
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out", "out/old.txt", "s.json", "trace.jsonl"}));
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"out", "out/old.txt", "s.json", "trace.jsonl"}));
   const std::vector<std::string> trace = Lines(dir / "trace.jsonl");
   EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                           [](const std::string& line) {
                             json entry = json::parse(line);
-                            return entry["call"] == "PF_GetCurrentState" && entry.value("injected", false);
+                            return entry["call"] == "PF_GetCurrentState" &&
+                                   entry.value("injected", false);
                           }),
             1);
 
   // A folder the run had to create goes away with it.
-  run = RunText(dir, R"({"layer": {"width": 8, "height": 8}, "time": {"scale": 1, "step": 1, "duration": 1},
+  run = RunText(
+      dir, R"({"layer": {"width": 8, "height": 8}, "time": {"scale": 1, "step": 1, "duration": 1},
                          "steps": [{"fail_call": {"call": "PF_Nothing"}}, {"render": {"time": 0}}]})",
-                dir / "new" / "folder");
+      dir / "new" / "folder");
   EXPECT_EQ(run.code, EXIT_FAILED);
   EXPECT_FALSE(std::filesystem::exists(dir / "new"));
 }
@@ -337,19 +348,24 @@ struct ScenarioMistake {
 // Mistakes that only a run can show: the scene is valid, yet it does not test what
 // it says it does.
 const ScenarioMistake MISTAKES[] = {
-    {"fault on a misspelt function", R"([{"fail_call": {"call": "PF_CheckoutPth"}}, {"render": {"time": 0}}])",
-     "/steps/0: the fault on PF_CheckoutPth never fired: call 1 from this step on was to fail, and the module made 0 "
+    {"fault on a misspelt function",
+     R"([{"fail_call": {"call": "PF_CheckoutPth"}}, {"render": {"time": 0}}])",
+     "/steps/0: the fault on PF_CheckoutPth never fired: call 1 from this step on was to fail, and "
+     "the module made 0 "
      "such calls (is the name spelt as in the trace?)"},
-    {"fault beyond the calls made", R"([{"fail_call": {"call": "PF_CheckoutPath", "nth": 3}}, {"render": {"time": 0}},
+    {"fault beyond the calls made",
+     R"([{"fail_call": {"call": "PF_CheckoutPath", "nth": 3}}, {"render": {"time": 0}},
                                        {"clear_faults": {}}, {"render": {"time": 0}}])",
-     "/steps/0: the fault on PF_CheckoutPath never fired: call 3 from this step on was to fail, and the module made 1 "
+     "/steps/0: the fault on PF_CheckoutPath never fired: call 3 from this step on was to fail, "
+     "and the module made 1 "
      "such call"},
     {"expected error that does not come", R"([{"render": {"time": 0, "expect_error": 512}}])",
      "/steps/0: expected error 512, but every command succeeded"},
     {"another error than expected",
      R"([{"fail_call": {"call": "PF_CheckoutPath"}}, {"render": {"time": 0, "expect_error": 4}}])",
      "/steps/1: expected error 4, but PF_Cmd_SMART_RENDER at time 0 failed with error 512"},
-    {"suite the host does not offer", R"([{"suite_unavailable": {"suite": "PF Path Data"}}, {"render": {"time": 0}}])",
+    {"suite the host does not offer",
+     R"([{"suite_unavailable": {"suite": "PF Path Data"}}, {"render": {"time": 0}}])",
      "/steps/0/suite_unavailable/suite: the host offers no suite \"PF Path Data\" version 1"},
 };
 
@@ -364,16 +380,19 @@ TEST_P(ScenarioMistakeTest, FailsTheRunWithItsPlaceAndWritesNothing) {
     "time": {"scale": 30, "step": 1, "duration": 30},
     "masks": [{"id": 1, "vertices": [[4, 4], [28, 4]]}],
     "params": {"path": 1},
-    "steps": )") + GetParam().steps + "}");
+    "steps": )") + GetParam().steps +
+                                 "}");
   EXPECT_EQ(run.code, EXIT_FAILED);
-  EXPECT_EQ(run.err, "thimbleroute-host: error: " + (dir / "s.json").string() + ": " + GetParam().error + "\n");
+  EXPECT_EQ(run.err, "thimbleroute-host: error: " + (dir / "s.json").string() + ": " +
+                         GetParam().error + "\n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"s.json"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScenarioMistakeTest, ::testing::ValuesIn(MISTAKES),
                          [](const ::testing::TestParamInfo<ScenarioMistake>& param_info) {
                            std::string name;
-                           for (const char* c = param_info.param.what; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                           for (const char* c = param_info.param.what; *c; ++c)
+                             name += std::isalnum(*c) ? *c : '_';
                            return name;
                          });
 
@@ -383,7 +402,9 @@ TEST(SceneRun, ModuleMisuseOfTheHostFailsTheRun) {
   settings.module = THIMBLEROUTE_MODULE_PATH;
   settings.out_dir = dir / "out";
   // Stands in for a misuse the module commits during its first command.
-  settings.prepare = [](refhost::Host& host) { host.ledger.Violation("param not given back by PF_Cmd_GLOBAL_SETUP (1)"); };
+  settings.prepare = [](refhost::Host& host) {
+    host.ledger.Violation("param not given back by PF_Cmd_GLOBAL_SETUP (1)");
+  };
   scene::Scene s = scene::ParseScene(R"({"layer": {"width": 8, "height": 8},
       "time": {"scale": 1, "step": 1, "duration": 1}, "steps": [{"render": {"time": 0}}]})",
                                      "s.json", ".");
@@ -391,7 +412,8 @@ TEST(SceneRun, ModuleMisuseOfTheHostFailsTheRun) {
   RunResult result = RunScene(s, settings, out);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.failure,
-            "s.json: starting the effect: the module misused the host: param not given back by PF_Cmd_GLOBAL_SETUP (1)");
+            "s.json: starting the effect: the module misused the host: param not given back by "
+            "PF_Cmd_GLOBAL_SETUP (1)");
   EXPECT_NE(out.str().find("host: violation: param not given back"), std::string::npos);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
@@ -430,10 +452,12 @@ TEST_P(ExampleSceneTest, RunsAndWritesWhatItPlans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ExampleSceneTest,
-                         ::testing::Values("open-path.json", "closed-keyframed.json", "bake.json", "user-edit.json"),
+                         ::testing::Values("open-path.json", "closed-keyframed.json", "bake.json",
+                                           "user-edit.json"),
                          [](const ::testing::TestParamInfo<std::string>& param_info) {
                            std::string name;
-                           for (char c : param_info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char c : param_info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
 

@@ -9,8 +9,9 @@
 namespace thimbleroute_cli {
 
 constexpr int EXIT_OK = 0;
-constexpr int EXIT_FAILED = 1;  // a bad scene, a missing module, a plug-in error, an unwritable file
-constexpr int EXIT_USAGE = 2;   // the command line itself is wrong
+constexpr int EXIT_FAILED =
+    1;                         // a bad scene, a missing module, a plug-in error, an unwritable file
+constexpr int EXIT_USAGE = 2;  // the command line itself is wrong
 
 struct DemoOptions {
   std::filesystem::path out = "out/demo";
@@ -24,7 +25,7 @@ struct RunOptions {
   std::optional<std::filesystem::path> out;  // default: out/<scene file's stem>
   std::optional<std::filesystem::path> trace;
   std::filesystem::path module;
-  bool dry_run = false;  // check the scene and list what would be written; run nothing
+  bool dry_run = false;   // check the scene and list what would be written; run nothing
   bool progress = false;  // draw progress lines on `out` (a terminal)
 };
 

@@ -1,8 +1,8 @@
 #include "progress.h"
 
-#include <iostream>
-
 #include <unistd.h>
+
+#include <iostream>
 
 namespace thimbleroute_cli {
 

@@ -43,9 +43,10 @@ std::string Text(const A_char* text) { return text == nullptr ? std::string() : 
 std::string VersionText(A_u_long version) {
   static const char* const STAGES[] = {"develop", "alpha", "beta", "release"};
   char text[64];
-  std::snprintf(text, sizeof text, "%u.%u.%u %s build %u", static_cast<unsigned>((version >> 19) & 0x7u),
-                static_cast<unsigned>((version >> 15) & 0xFu), static_cast<unsigned>((version >> 11) & 0xFu),
-                STAGES[(version >> 9) & 0x3u], static_cast<unsigned>(version & 0x1FFu));
+  std::snprintf(
+      text, sizeof text, "%u.%u.%u %s build %u", static_cast<unsigned>((version >> 19) & 0x7u),
+      static_cast<unsigned>((version >> 15) & 0xFu), static_cast<unsigned>((version >> 11) & 0xFu),
+      STAGES[(version >> 9) & 0x3u], static_cast<unsigned>(version & 0x1FFu));
   return text;
 }
 
@@ -71,7 +72,8 @@ std::string PluginErrorText(const std::string& command, PF_Err err, const PF_Out
   return PluginErrorText(command, err, message);
 }
 
-std::string PluginErrorText(const std::string& command, PF_Err err, const std::string& shown_message) {
+std::string PluginErrorText(const std::string& command, PF_Err err,
+                            const std::string& shown_message) {
   std::string text = command + " failed with error " + std::to_string(err);
   if (!shown_message.empty()) text += ": " + shown_message;
   return text;
@@ -110,25 +112,28 @@ std::string ParamDefaultText(const PF_ParamDef& def) {
     case PF_Param_FIX_SLIDER: {
       const bool percent = (u.fd.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
       const int places = std::max<int>(0, std::min<int>(u.fd.precision, 6));
-      out << FixedText(u.fd.dephault, places) << (percent ? " %" : "") << " (" << FixedText(u.fd.valid_min, 0)
-          << " to " << FixedText(u.fd.valid_max, 0) << ")";
+      out << FixedText(u.fd.dephault, places) << (percent ? " %" : "") << " ("
+          << FixedText(u.fd.valid_min, 0) << " to " << FixedText(u.fd.valid_max, 0) << ")";
       break;
     }
     case PF_Param_ANGLE: out << FixedText(u.ad.dephault, 1) << " degrees"; break;
     case PF_Param_POINT:
       // The default is in per cent of the layer's size.
-      out << FixedText(u.td.x_dephault, 0) << " %, " << FixedText(u.td.y_dephault, 0) << " % of the layer";
+      out << FixedText(u.td.x_dephault, 0) << " %, " << FixedText(u.td.y_dephault, 0)
+          << " % of the layer";
       break;
     case PF_Param_CHECKBOX:
       out << (u.bd.dephault != 0 ? "on" : "off");
-      if (!Text(u.bd.u.nameptr).empty()) out << ", beside the box \"" << Text(u.bd.u.nameptr) << "\"";
+      if (!Text(u.bd.u.nameptr).empty())
+        out << ", beside the box \"" << Text(u.bd.u.nameptr) << "\"";
       break;
     case PF_Param_POPUP: {
       std::vector<std::string> items;
       std::string all = Text(u.pd.u.namesptr);
       for (std::size_t start = 0;;) {
         std::size_t bar = all.find('|', start);
-        items.push_back(all.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        items.push_back(
+            all.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         if (bar == std::string::npos) break;
         start = bar + 1;
       }
@@ -142,7 +147,8 @@ std::string ParamDefaultText(const PF_ParamDef& def) {
     }
     case PF_Param_COLOR: {
       char text[16];
-      std::snprintf(text, sizeof text, "#%02x%02x%02x", u.cd.dephault.red, u.cd.dephault.green, u.cd.dephault.blue);
+      std::snprintf(text, sizeof text, "#%02x%02x%02x", u.cd.dephault.red, u.cd.dephault.green,
+                    u.cd.dephault.blue);
       out << text;
       if (u.cd.dephault.alpha != 255) out << " alpha " << static_cast<int>(u.cd.dephault.alpha);
       break;

@@ -26,6 +26,7 @@ std::string ParamDefaultText(const PF_ParamDef& def);
 std::string PluginErrorText(const std::string& command, PF_Err err, const PF_OutData& out_data);
 // The same with the message already taken from the command's out_data (empty when
 // the plug-in did not ask for it to be shown).
-std::string PluginErrorText(const std::string& command, PF_Err err, const std::string& shown_message);
+std::string PluginErrorText(const std::string& command, PF_Err err,
+                            const std::string& shown_message);
 
 }  // namespace thimbleroute_cli

@@ -15,9 +15,9 @@
 #include "plugin/params/param_index.h"
 #include "plugin/path/path_locator.h"
 #include "progress.h"
-#include "refhost/model/bezier.h"
 #include "refhost/machinery/frame.h"
 #include "refhost/machinery/module.h"
+#include "refhost/model/bezier.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/exr_io.h"
 #include "refhost/output/keyframes_io.h"
@@ -117,15 +117,16 @@ output::ParamValue ParamValueOf(output::ParamKind kind, const AEGP_StreamVal2& v
 std::vector<refhost::PathVertex> PathVertices(const std::vector<output::MaskVertex>& vertices) {
   std::vector<refhost::PathVertex> out;
   out.reserve(vertices.size());
-  for (const output::MaskVertex& v : vertices) out.push_back({{v.x, v.y}, {v.in_x, v.in_y}, {v.out_x, v.out_y}});
+  for (const output::MaskVertex& v : vertices)
+    out.push_back({{v.x, v.y}, {v.in_x, v.in_y}, {v.out_x, v.out_y}});
   return out;
 }
 
 output::MaskGeometry GeometryOf(bool closed, const std::vector<refhost::PathVertex>& vertices) {
   output::MaskGeometry geometry{closed, {}};
   for (const refhost::PathVertex& v : vertices) {
-    geometry.vertices.push_back({v.position.x, v.position.y, v.in_tangent.x, v.in_tangent.y, v.out_tangent.x,
-                                 v.out_tangent.y});
+    geometry.vertices.push_back({v.position.x, v.position.y, v.in_tangent.x, v.in_tangent.y,
+                                 v.out_tangent.x, v.out_tangent.y});
   }
   return geometry;
 }
@@ -135,13 +136,16 @@ output::MaskGeometry GeometryOf(bool closed, const std::vector<refhost::PathVert
 double PathLength(const std::vector<refhost::PathVertex>& vertices, bool closed) {
   double length = 0.0;
   for (int i = 0; i < refhost::SegmentCount(vertices.size(), closed); ++i) {
-    length += refhost::SegmentLengthTable(refhost::SegmentOf(vertices, closed, i), SEGMENT_LENGTH_FREQUENCY).Length();
+    length += refhost::SegmentLengthTable(refhost::SegmentOf(vertices, closed, i),
+                                          SEGMENT_LENGTH_FREQUENCY)
+                  .Length();
   }
   return length;
 }
 
 // The record of one parameter's stream among those of every parameter.
-const output::StreamRecord& StreamOf(const std::vector<output::StreamRecord>& streams, PF_ParamIndex index) {
+const output::StreamRecord& StreamOf(const std::vector<output::StreamRecord>& streams,
+                                     PF_ParamIndex index) {
   for (const output::StreamRecord& record : streams) {
     if (record.index == index) return record;
   }
@@ -176,13 +180,15 @@ class SceneRun {
     for (const Step& step : scene_.steps) {
       if (const auto* suite = std::get_if<scene::SuiteUnavailableStep>(&step.action)) {
         if (host_.FindSuite(suite->suite, suite->version) == nullptr) {
-          throw RunFailure(At(step.where + "/suite_unavailable/suite") + "the host offers no suite \"" + suite->suite +
-                           "\" version " + std::to_string(suite->version));
+          throw RunFailure(At(step.where + "/suite_unavailable/suite") +
+                           "the host offers no suite \"" + suite->suite + "\" version " +
+                           std::to_string(suite->version));
         }
       }
     }
     output::Image layer = scene::MakeLayerImage(scene_.layer, Depth::FLOAT_32);
-    host_.SetLayer(layer.width, layer.height, std::move(std::get<std::vector<PF_PixelFloat>>(layer.pixels)));
+    host_.SetLayer(layer.width, layer.height,
+                   std::move(std::get<std::vector<PF_PixelFloat>>(layer.pixels)));
 
     refhost::TimeSettings& time = host_.Time();
     time.current_time = 0;
@@ -194,7 +200,8 @@ class SceneRun {
       host_.masks.Add(mask.id, mask.closed, PathVertices(mask.shapes.front().vertices));
       if (!mask.keyframed) continue;
       for (const scene::MaskShape& shape : mask.shapes) {
-        host_.masks.AddKeyframe(mask.id, A_Time{shape.time, scene_.time.scale}, PathVertices(shape.vertices));
+        host_.masks.AddKeyframe(mask.id, A_Time{shape.time, scene_.time.scale},
+                                PathVertices(shape.vertices));
       }
     }
   }
@@ -203,7 +210,8 @@ class SceneRun {
   // setup, the parameters' values, sequence setup, then the interface update.
   void Start() {
     Command("PF_Cmd_GLOBAL_SETUP", host_.GlobalSetup());
-    for (const std::string& warning : host_.Warnings()) out_ << "  host: warning: " << warning << "\n";
+    for (const std::string& warning : host_.Warnings())
+      out_ << "  host: warning: " << warning << "\n";
     Command("PF_Cmd_PARAMS_SETUP", host_.ParamsSetup());
     for (const scene::ParamSetting& setting : scene_.params) {
       const scene::ParamInfo& info = scene::InfoOf(setting.index);
@@ -219,7 +227,8 @@ class SceneRun {
         accepted = host_.params.SetValue(index, StreamValue(info.kind, setting.value));
       }
       if (!accepted) {
-        throw RunFailure(At(std::string("/params/") + info.key) + "the host refused the value for \"" + info.name +
+        throw RunFailure(At(std::string("/params/") + info.key) +
+                         "the host refused the value for \"" + info.name +
                          "\" (the effect defines it differently)");
       }
     }
@@ -230,7 +239,8 @@ class SceneRun {
   void RunSteps() {
     for (std::size_t i = 0; i < scene_.steps.size(); ++i) {
       const Step& step = scene_.steps[i];
-      std::string outcome = std::visit([&](const auto& action) { return Run(step, action); }, step.action);
+      std::string outcome =
+          std::visit([&](const auto& action) { return Run(step, action); }, step.action);
       out_ << "  " << i + 1 << ". " << scene::DescribeStep(scene_, step) << ": " << outcome << "\n";
     }
   }
@@ -242,10 +252,12 @@ class SceneRun {
     output::WriteKeyframesJson(folder_.Stage(scene::KeyframesPath()), scene_.time, StreamRecords());
     const std::string where = scene_.file + ": at the end";
     if (PF_Err err = host_.SequenceSetdown(); err != PF_Err_NONE) {
-      throw RunFailure(where + ": " + PluginErrorText("PF_Cmd_SEQUENCE_SETDOWN", err, host_.OutData()));
+      throw RunFailure(where + ": " +
+                       PluginErrorText("PF_Cmd_SEQUENCE_SETDOWN", err, host_.OutData()));
     }
     if (PF_Err err = host_.Send(PF_Cmd_GLOBAL_SETDOWN); err != PF_Err_NONE) {
-      throw RunFailure(where + ": " + PluginErrorText("PF_Cmd_GLOBAL_SETDOWN", err, host_.OutData()));
+      throw RunFailure(where + ": " +
+                       PluginErrorText("PF_Cmd_GLOBAL_SETDOWN", err, host_.OutData()));
     }
     CheckHost(where);
     std::vector<std::string> outstanding = host_.Outstanding();
@@ -267,7 +279,8 @@ class SceneRun {
   // One of the commands that start the effect: any error ends the run.
   void Command(const char* command, PF_Err err) {
     if (err != PF_Err_NONE) {
-      throw RunFailure(scene_.file + ": starting the effect: " + PluginErrorText(command, err, host_.OutData()));
+      throw RunFailure(scene_.file +
+                       ": starting the effect: " + PluginErrorText(command, err, host_.OutData()));
     }
     CheckHost(scene_.file + ": starting the effect");
   }
@@ -282,7 +295,8 @@ class SceneRun {
     }
     std::string text = where + ": the module misused the host: " + violations[violations_seen_];
     if (violations.size() - violations_seen_ > 1) {
-      text += " (and " + std::to_string(violations.size() - violations_seen_ - 1) + " more, listed above)";
+      text += " (and " + std::to_string(violations.size() - violations_seen_ - 1) +
+              " more, listed above)";
     }
     violations_seen_ = violations.size();
     throw RunFailure(text);
@@ -291,7 +305,8 @@ class SceneRun {
   // A plug-in error within a step. Gives true when the command succeeded; false
   // when it failed with the error the step expects (the step then stops and
   // writes nothing); throws otherwise.
-  bool Outcome(const Step& step, const std::string& command, PF_Err err, const std::string& message) {
+  bool Outcome(const Step& step, const std::string& command, PF_Err err,
+               const std::string& message) {
     if (err == PF_Err_NONE) return true;
     const std::string text = PluginErrorText(command, err, message);
     if (step.expect_error && *step.expect_error == err) {
@@ -299,7 +314,8 @@ class SceneRun {
       return false;
     }
     if (step.expect_error) {
-      throw RunFailure(At(step.where) + "expected error " + std::to_string(*step.expect_error) + ", but " + text);
+      throw RunFailure(At(step.where) + "expected error " + std::to_string(*step.expect_error) +
+                       ", but " + text);
     }
     throw RunFailure(At(step.where) + text);
   }
@@ -309,8 +325,10 @@ class SceneRun {
     if (frame.pre_render_err != PF_Err_NONE) {
       return Outcome(step, "PF_Cmd_SMART_PRE_RENDER" + at, frame.pre_render_err, frame.message);
     }
-    if (frame.render_err != PF_Err_NONE) return Outcome(step, "PF_Cmd_SMART_RENDER" + at, frame.render_err, frame.message);
-    return Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", frame.update_err, ShownMessage(host_.OutData()));
+    if (frame.render_err != PF_Err_NONE)
+      return Outcome(step, "PF_Cmd_SMART_RENDER" + at, frame.render_err, frame.message);
+    return Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", frame.update_err,
+                   ShownMessage(host_.OutData()));
   }
 
   void ExpectedButSucceeded(const Step& step) const {
@@ -331,7 +349,8 @@ class SceneRun {
 
   // A user's change: the value at the current time (a keyframe there if the
   // parameter is animated), then what the host sends after a change.
-  PF_Err EditAsUser(const Step& step, PF_ParamIndex index, const AEGP_StreamVal2& value, A_long time) {
+  PF_Err EditAsUser(const Step& step, PF_ParamIndex index, const AEGP_StreamVal2& value,
+                    A_long time) {
     bool refused = false;
     const PF_Err err = host_.UserEdit([&](refhost::ParamStreams& params) {
       const bool animated = !params.Keyframes(index).empty();
@@ -354,8 +373,8 @@ class SceneRun {
     Progress progress = MakeProgress("render " + step.name, times.size(), times.size() > 1);
     progress.Update(0);
     for (std::size_t i = 0; i < times.size(); ++i) {
-      refhost::FrameResult frame =
-          refhost::RenderFrame(host_, Request(times[i], render.depth, render.downsample_x, render.downsample_y));
+      refhost::FrameResult frame = refhost::RenderFrame(
+          host_, Request(times[i], render.depth, render.downsample_x, render.downsample_y));
       CheckHost(Place(step.where));
       if (!FrameOutcome(step, frame, times[i])) return AsExpected();
       // A step expected to fail writes nothing, also for the frames before the failure.
@@ -379,32 +398,39 @@ class SceneRun {
     ExpectedButSucceeded(step);
     if (render.sheet) {
       output::DrawContactSheet(folder_.Stage(scene::SheetPath(step)), cells,
-                               std::min<int>(SHEET_COLUMNS, static_cast<int>(cells.size())), SHEET_CELL_WIDTH);
+                               std::min<int>(SHEET_COLUMNS, static_cast<int>(cells.size())),
+                               SHEET_CELL_WIDTH);
     }
-    const std::string frames = times.size() == 1 ? "1 frame" : std::to_string(times.size()) + " frames";
+    const std::string frames =
+        times.size() == 1 ? "1 frame" : std::to_string(times.size()) + " frames";
     return frames + " in " + DurationText(SecondsSince(start));
   }
 
   std::string Run(const Step& step, const scene::SetStep& set) {
     host_.Time().current_time = set.time;
-    const PF_Err err = EditAsUser(step, set.index, StreamValue(scene::InfoOf(set.index).kind, set.value), set.time);
-    if (!Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", err, ShownMessage(host_.OutData()))) return AsExpected();
+    const PF_Err err = EditAsUser(step, set.index,
+                                  StreamValue(scene::InfoOf(set.index).kind, set.value), set.time);
+    if (!Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", err, ShownMessage(host_.OutData())))
+      return AsExpected();
     ExpectedButSucceeded(step);
     return "done";
   }
 
   std::string Run(const Step& step, const scene::BakeStep& bake) {
     host_.Time().current_time = bake.time;
-    const PF_Err err = EditAsUser(step, PARAM_BAKE, refhost::OneDValue(BAKE_ITEM_EXECUTE), bake.time);
-    if (!Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", err, ShownMessage(host_.OutData()))) return AsExpected();
+    const PF_Err err =
+        EditAsUser(step, PARAM_BAKE, refhost::OneDValue(BAKE_ITEM_EXECUTE), bake.time);
+    if (!Outcome(step, "PF_Cmd_UPDATE_PARAMS_UI", err, ShownMessage(host_.OutData())))
+      return AsExpected();
 
     // The bake is one render command; its progress cannot be seen from outside.
     Progress progress = MakeProgress("bake " + step.name + ":", 0);
-    const std::int64_t frames = (std::int64_t{scene_.time.duration} + scene_.time.step - 1) / scene_.time.step;
+    const std::int64_t frames =
+        (std::int64_t{scene_.time.duration} + scene_.time.step - 1) / scene_.time.step;
     progress.Show("walking the layer's " + std::to_string(frames) + " frames...");
     const Clock::time_point start = Clock::now();
-    refhost::FrameResult frame =
-        refhost::RenderFrame(host_, Request(bake.time, bake.depth, bake.downsample_x, bake.downsample_y));
+    refhost::FrameResult frame = refhost::RenderFrame(
+        host_, Request(bake.time, bake.depth, bake.downsample_x, bake.downsample_y));
     const double seconds = SecondsSince(start);
     progress.Finish();
     CheckHost(Place(step.where));
@@ -425,10 +451,12 @@ class SceneRun {
       summary.mask = mask != nullptr ? mask->name : "";
       summary.closed = host_.masks.IsClosed(summary.path);
       // The effect bakes along the shape at the frame's time.
-      const std::vector<refhost::PathVertex> shape = host_.masks.ShapeAt(summary.path, bake.time, scene_.time.scale);
+      const std::vector<refhost::PathVertex> shape =
+          host_.masks.ShapeAt(summary.path, bake.time, scene_.time.scale);
       summary.path_length = PathLength(shape, summary.closed);
       geometry = GeometryOf(summary.closed, shape);
-      samples = output::BakeSamplesFromStreams(StreamOf(streams, PARAM_POINT), StreamOf(streams, PARAM_ANGLE));
+      samples = output::BakeSamplesFromStreams(StreamOf(streams, PARAM_POINT),
+                                               StreamOf(streams, PARAM_ANGLE));
     }
     summary.keyframes = samples.size();
 
@@ -475,7 +503,8 @@ class SceneRun {
       if (seen >= fault.fires_at) continue;
       const long long made = seen - (fault.fires_at - fault.nth);
       std::string text = At(fault.where) + "the fault on " + fault.call + " never fired: call " +
-                         std::to_string(fault.nth) + " from this step on was to fail, and the module made " +
+                         std::to_string(fault.nth) +
+                         " from this step on was to fail, and the module made " +
                          std::to_string(made) + " such call" + (made == 1 ? "" : "s");
       if (made == 0) text += " (is the name spelt as in the trace?)";
       throw RunFailure(text);
@@ -490,7 +519,8 @@ class SceneRun {
 
   // The chosen mask at a time, as a viewer outlines it over the frame: the shape
   // at that time, scaled into the frame's pixels. None while no path is chosen.
-  std::vector<output::MaskGeometry> ChosenOutline(A_long time, double scale_x, double scale_y) const {
+  std::vector<output::MaskGeometry> ChosenOutline(A_long time, double scale_x,
+                                                  double scale_y) const {
     const PF_PathID path = PathAt(time);
     if (path == 0 || !host_.masks.Has(path)) return {};
     std::vector<refhost::PathVertex> shape = host_.masks.ShapeAt(path, time, scene_.time.scale);
@@ -506,7 +536,8 @@ class SceneRun {
   // A time the host holds (a keyframe's) in the scene's units.
   A_long SceneTime(const A_Time& time) const {
     if (time.scale == scene_.time.scale || time.scale == 0) return time.value;
-    return static_cast<A_long>(std::llround(static_cast<double>(time.value) * scene_.time.scale / time.scale));
+    return static_cast<A_long>(
+        std::llround(static_cast<double>(time.value) * scene_.time.scale / time.scale));
   }
 
   // Every parameter stream as the host holds it now.
@@ -520,7 +551,8 @@ class SceneRun {
       record.name = info.name;
       record.kind = info.kind;
       record.hidden = host_.params.Hidden(index);
-      if (auto value = host_.params.StaticValue(index)) record.value = ParamValueOf(info.kind, *value);
+      if (auto value = host_.params.StaticValue(index))
+        record.value = ParamValueOf(info.kind, *value);
       for (const refhost::ParamKeyframe& k : host_.params.Keyframes(index)) {
         record.keyframes.push_back({SceneTime(k.time), ParamValueOf(info.kind, k.value)});
       }
@@ -549,13 +581,15 @@ void WriteTrace(const std::filesystem::path& file, const refhost::Host& host) {
 
 std::string BakeSummaryText(const BakeSummary& bake) {
   if (bake.path == 0) {
-    return std::string("nothing baked: no path chosen (\"") + scene::InfoOf(PARAM_BAKE).name + "\" stays on " +
-           scene::BakeItemName(BAKE_ITEM_EXECUTE) + "), " + DurationText(bake.seconds);
+    return std::string("nothing baked: no path chosen (\"") + scene::InfoOf(PARAM_BAKE).name +
+           "\" stays on " + scene::BakeItemName(BAKE_ITEM_EXECUTE) + "), " +
+           DurationText(bake.seconds);
   }
   char length[32];
   std::snprintf(length, sizeof length, "%.1f", bake.path_length);
-  return std::to_string(bake.keyframes) + " keyframes along \"" + bake.mask + "\" (mask " + std::to_string(bake.path) +
-         ", " + (bake.closed ? "closed" : "open") + "), path length " + length + " px, " + DurationText(bake.seconds);
+  return std::to_string(bake.keyframes) + " keyframes along \"" + bake.mask + "\" (mask " +
+         std::to_string(bake.path) + ", " + (bake.closed ? "closed" : "open") + "), path length " +
+         length + " px, " + DurationText(bake.seconds);
 }
 
 RunResult RunScene(const Scene& scene, const RunSettings& settings, std::ostream& out) {

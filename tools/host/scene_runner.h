@@ -30,9 +30,9 @@ struct RunSettings {
 };
 
 struct BakeSummary {
-  std::string step;           // the step's name, which also names its files
-  PF_PathID path = 0;         // the mask baked along; 0 when no path was chosen
-  std::string mask;           // that mask's name
+  std::string step;    // the step's name, which also names its files
+  PF_PathID path = 0;  // the mask baked along; 0 when no path was chosen
+  std::string mask;    // that mask's name
   bool closed = false;
   std::size_t keyframes = 0;  // on each of Point and Angle
   double path_length = 0;     // layer pixels, the shape at the bake's time
@@ -41,7 +41,7 @@ struct BakeSummary {
 
 struct RunResult {
   bool ok = false;
-  std::string failure;  // one line, when not ok
+  std::string failure;                         // one line, when not ok
   std::vector<std::filesystem::path> written;  // relative to the output folder, in order
   std::vector<BakeSummary> bakes;
 };
@@ -50,7 +50,8 @@ struct RunResult {
 // starts the effect as the host does, runs every step, and checks that the module
 // neither misused the host nor left anything with it. Prints one line per step
 // to `out`. The outputs appear in the output folder only if all of that succeeds.
-RunResult RunScene(const refhost::scene::Scene& scene, const RunSettings& settings, std::ostream& out);
+RunResult RunScene(const refhost::scene::Scene& scene, const RunSettings& settings,
+                   std::ostream& out);
 
 // "120 keyframes along \"S-curve\" (mask 1, open), 1234.5 px, 12.3 ms".
 std::string BakeSummaryText(const BakeSummary& bake);
