@@ -304,7 +304,7 @@ TEST_F(PathLocatorTest, ALocateMeasuresTheSegmentsUpToTheOneFoundAndNoMore) {
       EXPECT_EQ(cleaned, cost.prepared);
       EXPECT_EQ(host_.trace.Count("PF_PathEvalSegLengthDeriv1"), cost.evaluations);
       // Every preparation is cleaned up before the locate returns.
-      EXPECT_EQ(host_.ledger.Outstanding("seg_prep"), 0);
+      EXPECT_EQ(host_.ledger.Outstanding(refhost::ledger_kind::PREPARATION), 0);
     }
     locator.Close(run_err);
     return run_err;
