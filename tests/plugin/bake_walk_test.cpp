@@ -3,6 +3,7 @@
 // from baking again.
 #include <climits>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ TEST_F(BakeTest, EachStepFoldsItsAngleAndHeadingWithTheHostsFmod) {
   ASSERT_EQ(divisors.size(), 20u);
   for (std::size_t i = 0; i < divisors.size(); i += 2) {
     EXPECT_EQ(divisors[i], 360.0);
-    EXPECT_DOUBLE_EQ(divisors[i + 1], 2 * M_PI);
+    EXPECT_DOUBLE_EQ(divisors[i + 1], 2 * std::numbers::pi);
   }
   ExpectClean();
 }
