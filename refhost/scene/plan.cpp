@@ -65,6 +65,12 @@ std::filesystem::path BakePicturePath(const Step& step) {
   return std::filesystem::path("bakes") / (step.name + ".png");
 }
 std::filesystem::path KeyframesPath() { return "keyframes.json"; }
+std::filesystem::path LottiePath(const Step& step) {
+  return std::filesystem::path("lottie") / (step.name + ".json");
+}
+std::filesystem::path LottiePreviewPath(const Step& step) {
+  return std::filesystem::path("lottie") / (step.name + "-preview.png");
+}
 
 std::vector<PlannedFile> PlanOutputs(const Scene& scene) {
   std::vector<PlannedFile> files;
@@ -81,6 +87,9 @@ std::vector<PlannedFile> PlanOutputs(const Scene& scene) {
       files.push_back({OutputKind::BAKE_CSV, BakeCsvPath(step), i, bake->time});
       files.push_back({OutputKind::BAKE_KEYFRAMES, BakeKeyframesPath(step), i, bake->time});
       files.push_back({OutputKind::BAKE_PICTURE, BakePicturePath(step), i, bake->time});
+    } else if (const auto* lottie = std::get_if<WriteLottieStep>(&step.action)) {
+      files.push_back({OutputKind::LOTTIE, LottiePath(step), i, 0});
+      if (lottie->preview) files.push_back({OutputKind::LOTTIE_PREVIEW, LottiePreviewPath(step), i, 0});
     }
   }
   files.push_back({OutputKind::KEYFRAMES, KeyframesPath(), scene.steps.size(), 0});
@@ -131,6 +140,14 @@ void Describe(std::ostream& out, const TimeBase&, const ClearFaultsStep&) {
   out << "faults cleared";
 }
 
+void Describe(std::ostream& out, const TimeBase&, const WriteLottieStep& write) {
+  out << "write the Point and Angle keyframes into a copy of mask " << write.mask
+      << "'s Lottie file: \"" << write.follow.follower << "\" follows the path";
+  if (write.follow.turn != 0) out << ", art facing " << write.follow.turn << " degrees";
+  if (write.follow.reparent) out << ", leaving its own parent";
+  if (write.preview) out << ", with a preview";
+}
+
 }  // namespace
 
 std::string DescribeStep(const Scene& scene, const Step& step) {
@@ -165,6 +182,10 @@ std::string DescribeScene(const Scene& scene) {
     out << "mask " << mask.id << " \"" << mask.name << "\": " << (mask.closed ? "closed" : "open")
         << ", " << mask.shapes.front().vertices.size() << " vertices";
     if (mask.keyframed) out << ", " << mask.shapes.size() << " shape keyframes";
+    if (mask.lottie) {
+      out << ", from " << mask.lottie->document->File() << " " << mask.lottie->pointer
+          << " (time 0 is its frame " << mask.lottie->start_frame << ")";
+    }
     out << "\n";
   }
   for (const ParamSetting& setting : scene.params) {

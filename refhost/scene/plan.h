@@ -17,6 +17,8 @@ enum class OutputKind {
   BAKE_KEYFRAMES,  // every parameter stream right after the bake, as JSON
   BAKE_PICTURE,    // the mask with the baked points and headings
   KEYFRAMES,       // every parameter stream at the end of the run, as JSON
+  LOTTIE,          // a copy of a Lottie file with a bake written in
+  LOTTIE_PREVIEW,  // a player's frames of that copy, side by side
 };
 
 struct PlannedFile {
@@ -34,6 +36,8 @@ std::filesystem::path BakeCsvPath(const Step& step);
 std::filesystem::path BakeKeyframesPath(const Step& step);
 std::filesystem::path BakePicturePath(const Step& step);
 std::filesystem::path KeyframesPath();
+std::filesystem::path LottiePath(const Step& step);
+std::filesystem::path LottiePreviewPath(const Step& step);
 
 // Every file a successful run writes, in the order it writes them. Steps that are
 // expected to fail write nothing.

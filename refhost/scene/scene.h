@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "plugin/params/param_index.h"
+#include "refhost/lottie/lottie_document.h"
+#include "refhost/lottie/lottie_paths.h"
 #include "refhost/output/image.h"
+#include "refhost/output/lottie_follow.h"
 #include "refhost/output/records.h"
 
 namespace refhost::scene {
@@ -52,6 +56,20 @@ struct MaskShape {
   std::vector<MaskVertex> vertices;
 };
 
+// A mask taken from a path of a Lottie file. The scene's time 0 is a frame of the
+// path's composition (`start_frame`, by default the path layer's first frame), and
+// the scene's seconds run at the file's frame rate from there.
+struct LottieMaskSource {
+  std::shared_ptr<const lottie::Document> document;
+  std::string path;     // as the scene names it: a name or a JSON pointer
+  std::string pointer;  // the path's JSON pointer
+  lottie::LayerInfo layer;
+  double start_frame = 0;
+
+  // The frame of the path's composition at a scene time.
+  double FrameAt(const TimeBase& time, A_long t) const;
+};
+
 struct Mask {
   PF_PathID id = 0;  // never 0: 0 is the Path parameter's "none"
   std::string name;
@@ -60,6 +78,10 @@ struct Mask {
   // strictly increasing times, all with the same number of vertices.
   bool keyframed = false;
   std::vector<MaskShape> shapes;
+  // Where the shapes came from, when a Lottie file's path gave them: static, or
+  // keyed at every frame of the scene where the file's path changes, eased as
+  // the file eases it.
+  std::optional<LottieMaskSource> lottie;
 
   MaskGeometry Geometry(std::size_t shape = 0) const { return {closed, shapes.at(shape).vertices}; }
 };
@@ -145,8 +167,16 @@ struct SuiteUnavailableStep {
 // Every injected fault is withdrawn.
 struct ClearFaultsStep {};
 
+// The Point and Angle keyframes as they stand (a bake's) written into a copy of a
+// Lottie mask's file, for a follower layer of that file to travel along the path.
+struct WriteLottieStep {
+  PF_PathID mask = 0;  // a mask with a Lottie source
+  output::FollowRequest follow;
+  bool preview = false;  // also a contact sheet of what a player draws of the copy
+};
+
 using StepAction = std::variant<RenderStep, SetStep, BakeStep, FailCallStep, SuiteUnavailableStep,
-                                ClearFaultsStep>;
+                                ClearFaultsStep, WriteLottieStep>;
 
 struct Step {
   std::string where;  // "/steps/3"

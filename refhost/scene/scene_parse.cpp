@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "json_reader.h"
+#include "lottie_source.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/image_files.h"
 #include "scene.h"
@@ -147,15 +148,25 @@ class Parser {
   void ParseMasks(const JsonNode& node) {
     std::map<PF_PathID, std::string> seen;
     for (const JsonNode& m : node.Array()) {
-      m.ExpectObject({"id", "name", "closed", "vertices", "shapes"});
+      m.ExpectObject({"id", "name", "closed", "vertices", "shapes", "lottie"});
       Mask mask;
       JsonNode id = m.Required("id");
       mask.id = static_cast<PF_PathID>(id.Integer(1, std::numeric_limits<PF_PathID>::max()));
       if (auto [it, fresh] = seen.emplace(mask.id, id.Pointer()); !fresh) {
         id.Fail("mask id " + std::to_string(mask.id) + " is already used at " + it->second);
       }
-      mask.name = m.Has("name") ? m.Required("name").String()
-                                : "Mask " + std::to_string(scene_.masks.size() + 1);
+      if (m.Has("name")) mask.name = m.Required("name").String();
+      if (auto lottie = m.Optional("lottie")) {
+        // The file's path decides the shape and whether it is closed.
+        for (const char* key : {"closed", "vertices", "shapes"}) {
+          if (auto n = m.Optional(key))
+            n->Fail(std::string(key) + " comes from the Lottie file; a mask takes one or the other");
+        }
+        ReadLottieMask(*lottie, scene_.time, base_dir_, mask);
+        scene_.masks.push_back(std::move(mask));
+        continue;
+      }
+      if (mask.name.empty()) mask.name = "Mask " + std::to_string(scene_.masks.size() + 1);
       if (auto closed = m.Optional("closed")) mask.closed = closed->Bool();
       auto vertices = m.Optional("vertices");
       auto shapes = m.Optional("shapes");
@@ -315,6 +326,7 @@ class Parser {
         {"fail_call", &Parser::ParseFailCall},
         {"suite_unavailable", &Parser::ParseSuiteUnavailable},
         {"clear_faults", &Parser::ParseClearFaults},
+        {"write_lottie", &Parser::ParseWriteLottie},
     };
     static_assert(std::size(kinds) == std::variant_size_v<StepAction>,
                   "one kind for each step of StepAction");
@@ -421,6 +433,12 @@ class Parser {
     if (auto v = node.Optional("version"))
       suite.version = static_cast<A_long>(v->Integer(1, A_LONG_MAX));
     return suite;
+  }
+
+  StepAction ParseWriteLottie(const JsonNode& node, Step& step) {
+    WriteLottieStep write = ReadWriteLottie(node, scene_);
+    ParseCommon(node, step);
+    return write;
   }
 
   StepAction ParseClearFaults(const JsonNode& node, Step&) {

@@ -1,12 +1,40 @@
 // thimbleroute-host: runs the Thimbleroute effect in the reference host. `demo`
-// shows it working with no input, `run` takes a scene file, `info` shows the
-// effect as the host sees it.
+// shows it working with no input, `run` takes a scene file, `lottie` makes a layer
+// of a Lottie file follow one of its paths, `info` shows the effect as the host
+// sees it.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "commands.h"
+#include "lottie_command.h"
+
+namespace {
+
+// "demo, run, lottie or info".
+std::vector<const CLI::App*> Commands(const CLI::App& app) {
+  return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+bool IsCommand(const CLI::App& app, const std::string& name) {
+  for (const CLI::App* command : Commands(app)) {
+    if (command->get_name() == name) return true;
+  }
+  return false;
+}
+
+std::string CommandList(const CLI::App& app) {
+  std::string list;
+  const std::vector<const CLI::App*> commands = Commands(app);
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (i > 0) list += i + 1 == commands.size() ? " or " : ", ";
+    list += commands[i]->get_name();
+  }
+  return list;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace thimbleroute_cli;
@@ -40,11 +68,49 @@ int main(int argc, char** argv) {
   run_cmd->add_flag("--dry-run", run.dry_run,
                     "Check the scene and list what it would write; run nothing");
 
+  LottieOptions lottie;
+  lottie.module = DefaultModulePath();
+  std::filesystem::path lottie_out;
+  std::filesystem::path lottie_preview;
+  CLI::App* lottie_cmd = app.add_subcommand(
+      "lottie", "Make a layer of a Lottie file follow one of its paths, turning with it.");
+  lottie_cmd->add_option("file", lottie.input, "The Lottie file (JSON)")->required();
+  lottie_cmd
+      ->add_option("--path", lottie.path,
+                   "The path: \"Layer/Group/Path\", \"Layer/mask:Mask 1\" or a JSON pointer")
+      ->required();
+  lottie_cmd->add_option("--follower", lottie.follower, "The layer that follows: a name or #ind")
+      ->required();
+  lottie_cmd
+      ->add_option("--offset", lottie.offsets,
+                   "FRAME=VALUE,...: the offset along the path at frames of the composition, "
+                   "per cent (open path) or degrees (closed) [default: 0 to 100 % or 360 over the "
+                   "path layer's frames]")
+      ->delimiter(',');
+  lottie_cmd->add_option("--turn", lottie.turn,
+                         "The way the follower's art faces unrotated, degrees clockwise from up "
+                         "(90: drawn facing right)");
+  CLI::Option* lottie_out_opt =
+      lottie_cmd->add_option("--out", lottie_out, "The file to write [default: FILE-follow.json]");
+  CLI::Option* lottie_preview_opt = lottie_cmd->add_option(
+      "--preview", lottie_preview, "Also write a contact sheet of a player's frames to DIR");
+  lottie_cmd->add_flag("--reparent", lottie.reparent,
+                       "Let a follower that has a parent of its own take the path's layer instead");
+  lottie_cmd->add_flag("--print-scene", lottie.print_scene, "Print the scene it runs and stop");
+  lottie_cmd->add_option("--module", lottie.module, "The effect module to load")
+      ->capture_default_str();
+
   InfoOptions info;
   info.module = DefaultModulePath();
   CLI::App* info_cmd = app.add_subcommand("info", "Show the effect as the host sees it.");
   info_cmd->add_option("--module", info.module, "The effect module to load")->capture_default_str();
 
+  // A mistyped command would otherwise be taken for a stray argument.
+  if (argc > 1 && argv[1][0] != '-' && !IsCommand(app, argv[1])) {
+    std::cerr << "thimbleroute-host: error: unknown command \"" << argv[1]
+              << "\"; the commands are " << CommandList(app) << " (see --help)\n";
+    return EXIT_USAGE;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -55,10 +121,13 @@ int main(int argc, char** argv) {
   }
   if (*out_opt) run.out = run_out;
   if (*trace_opt) run.trace = run_trace;
+  if (*lottie_out_opt) lottie.out = lottie_out;
+  if (*lottie_preview_opt) lottie.preview = lottie_preview;
   // Progress lines only on a terminal: logs and pipes get the results alone.
-  demo.progress = run.progress = ::isatty(STDOUT_FILENO) == 1;
+  demo.progress = run.progress = lottie.progress = ::isatty(STDOUT_FILENO) == 1;
 
   if (*demo_cmd) return DemoCommand(demo, std::cout, std::cerr);
   if (*run_cmd) return RunCommand(run, std::cout, std::cerr);
+  if (*lottie_cmd) return LottieCommand(lottie, std::cout, std::cerr);
   return InfoCommand(info, std::cout, std::cerr);
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "lottie_preview.h"
 #include "output_folder.h"
 #include "plugin/params/param_index.h"
 #include "plugin/path/path_locator.h"
@@ -21,6 +22,8 @@
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/exr_io.h"
 #include "refhost/output/keyframes_io.h"
+#include "refhost/output/lottie_follow.h"
+#include "refhost/output/lottie_player.h"
 #include "refhost/output/pictures.h"
 #include "refhost/output/png_io.h"
 #include "refhost/scene/layer_image.h"
@@ -270,6 +273,7 @@ class SceneRun {
   }
 
   std::vector<BakeSummary> bakes;
+  std::vector<LottieSummary> lotties;
 
  private:
   // "scene.json: /steps/3": where a message is about.
@@ -475,6 +479,42 @@ class SceneRun {
     return BakeSummaryText(summary);
   }
 
+  std::string Run(const Step& step, const scene::WriteLottieStep& write) {
+    const scene::LottieMaskSource& source = *scene_.FindMask(write.mask)->lottie;
+    const std::vector<output::StreamRecord> streams = StreamRecords();
+    std::vector<output::FollowSample> samples;
+    for (const output::BakeSample& s : output::BakeSamplesFromStreams(
+             StreamOf(streams, PARAM_POINT), StreamOf(streams, PARAM_ANGLE))) {
+      samples.push_back({source.FrameAt(scene_.time, s.time), s.x, s.y, s.angle});
+    }
+    LottieSummary summary;
+    summary.step = step.name;
+    summary.follower = write.follow.follower;
+    summary.keyframes = samples.size();
+    try {
+      output::FollowResult follow =
+          output::WriteFollow(*source.document, source.layer, write.follow, samples);
+      summary.notes = std::move(follow.notes);
+      const std::string text = follow.animation.dump();
+      summary.file = scene::LottiePath(step);
+      output::WriteTextAtomically(folder_.Stage(summary.file), text);
+      if (write.preview) {
+        summary.preview = scene::LottiePreviewPath(step);
+        DrawLottiePreview(folder_.Stage(summary.preview), text, source);
+      }
+    } catch (const refhost::lottie::LottieError& e) {
+      throw RunFailure(At(step.where) + e.what());
+    } catch (const output::LottiePlayerError& e) {
+      throw RunFailure(At(step.where) + "the preview: " + e.what());
+    }
+    std::string outcome = "\"" + summary.follower + "\" follows \"" +
+                          scene_.FindMask(write.mask)->name + "\" with " +
+                          std::to_string(samples.size()) + " keyframes";
+    for (const std::string& note : summary.notes) outcome += "; " + note;
+    lotties.push_back(std::move(summary));
+    return outcome;
+  }
+
   std::string Run(const Step& step, const scene::FailCallStep& fail) {
     // The plan counts calls since it was last cleared; the scene counts from here.
     const long long fires_at = static_cast<long long>(host_.faults.Seen(fail.call)) + fail.nth;
@@ -611,6 +651,7 @@ RunResult RunScene(const Scene& scene, const RunSettings& settings, std::ostream
       run.RunSteps();
       run.Finish();
       result.bakes = run.bakes;
+      result.lotties = run.lotties;
     } catch (const std::exception& e) {
       result.failure = e.what();
     }

@@ -39,11 +39,22 @@ struct BakeSummary {
   double seconds = 0;         // the render command that baked
 };
 
+// A bake written into a copy of a Lottie file.
+struct LottieSummary {
+  std::string step;
+  std::filesystem::path file;   // the copy, relative to the output folder
+  std::filesystem::path preview;  // its preview, or empty
+  std::string follower;
+  std::size_t keyframes = 0;       // on each of position and rotation
+  std::vector<std::string> notes;  // what of the follower was replaced
+};
+
 struct RunResult {
   bool ok = false;
   std::string failure;                         // one line, when not ok
   std::vector<std::filesystem::path> written;  // relative to the output folder, in order
   std::vector<BakeSummary> bakes;
+  std::vector<LottieSummary> lotties;
 };
 
 // Loads the module, sets up the layer, the clock, the masks and the parameters,

@@ -1,0 +1,125 @@
+#include "lottie_source.h"
+
+#include <cmath>
+#include <string>
+
+namespace refhost::scene {
+
+namespace {
+
+// As for masks written in a scene: coordinates the host can hold.
+constexpr double MAX_COORDINATE = 1000000.0;
+
+// Frames of a layer are whole frames of its composition, from its in-point up to
+// its out-point; exporters write these as floats that may carry rounding dust.
+double FirstWholeFrame(double frame) { return std::ceil(frame - 1e-6); }
+
+std::vector<MaskVertex> CheckedVertices(const JsonNode& node, const lottie::PathShape& shape,
+                                        double frame) {
+  for (const MaskVertex& v : shape.vertices) {
+    for (double c : {v.x, v.y, v.x + v.in_x, v.y + v.in_y, v.x + v.out_x, v.y + v.out_y}) {
+      if (!std::isfinite(c) || std::abs(c) > MAX_COORDINATE) {
+        node.Fail("the path reaches " + std::to_string(c) + " at frame " + std::to_string(frame) +
+                  ", outside -1000000 to 1000000 pixels");
+      }
+    }
+  }
+  return shape.vertices;
+}
+
+}  // namespace
+
+double LottieMaskSource::FrameAt(const TimeBase& time, A_long t) const {
+  const double frame = start_frame + static_cast<double>(t) * document->FrameRate() /
+                                         static_cast<double>(time.scale);
+  // Whole frames stay whole, so that keyframes land on the frames players count.
+  const double whole = std::round(frame);
+  return std::abs(frame - whole) < 1e-9 ? whole : frame;
+}
+
+void ReadLottieMask(const JsonNode& node, const TimeBase& time,
+                    const std::filesystem::path& base_dir, Mask& mask) {
+  node.ExpectObject({"file", "path", "start"});
+  JsonNode file_node = node.Required("file");
+  std::filesystem::path file = file_node.String();
+  if (file.empty()) file_node.Fail("the Lottie file name is empty");
+  if (file.is_relative()) file = base_dir / file;
+
+  LottieMaskSource source;
+  lottie::LottiePath path;
+  JsonNode path_node = node.Required("path");
+  source.path = path_node.String();
+  try {
+    source.document = std::make_shared<const lottie::Document>(lottie::Document::Load(file));
+  } catch (const lottie::LottieError& e) {
+    file_node.Fail(e.what());
+  }
+  try {
+    path = lottie::FindPath(*source.document, source.path);
+  } catch (const lottie::LottieError& e) {
+    path_node.Fail(e.what());
+  }
+  source.pointer = path.Pointer();
+  source.layer = path.Layer();
+  source.start_frame = FirstWholeFrame(source.layer.in_point);
+  if (auto start = node.Optional("start")) source.start_frame = start->Number();
+
+  if (mask.name.empty()) mask.name = path.Name();
+  mask.closed = path.Closed();
+  auto local = [&](A_long t) { return source.layer.LocalFrame(source.FrameAt(time, t)); };
+  if (!path.Animated()) {
+    mask.shapes.push_back({0, CheckedVertices(node, path.ShapeAt(local(0)), local(0))});
+  } else {
+    // Every frame where the file's shape may differ from its neighbours', and the
+    // frames just outside that span, beyond which the host holds the end shapes.
+    mask.keyframed = true;
+    std::vector<A_long> frames;
+    for (std::int64_t t = 0; t < time.duration; t += time.step) {
+      const double f = local(static_cast<A_long>(t));
+      if (f < path.FirstKeyFrame()) {
+        frames.assign(1, static_cast<A_long>(t));
+      } else {
+        frames.push_back(static_cast<A_long>(t));
+        if (f >= path.LastKeyFrame()) break;
+      }
+    }
+    for (A_long t : frames)
+      mask.shapes.push_back({t, CheckedVertices(node, path.ShapeAt(local(t)), local(t))});
+  }
+  mask.lottie = std::move(source);
+}
+
+WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
+  node.ExpectObject({"mask", "follower", "turn", "reparent", "preview", "name"});
+  WriteLottieStep step;
+  const Mask* mask = nullptr;
+  if (auto m = node.Optional("mask")) {
+    step.mask = static_cast<PF_PathID>(m->Integer(1, std::numeric_limits<PF_PathID>::max()));
+    mask = scene.FindMask(step.mask);
+    if (mask == nullptr) m->Fail("no mask has id " + std::to_string(step.mask));
+    if (!mask->lottie) m->Fail("mask " + std::to_string(step.mask) + " is not from a Lottie file");
+  } else {
+    for (const Mask& candidate : scene.masks) {
+      if (!candidate.lottie) continue;
+      if (mask != nullptr) {
+        node.Fail("the scene has several masks from Lottie files; say which with \"mask\"");
+      }
+      mask = &candidate;
+    }
+    if (mask == nullptr) node.Fail("the scene has no mask from a Lottie file to write back into");
+    step.mask = mask->id;
+  }
+  JsonNode follower = node.Required("follower");
+  step.follow.follower = follower.String();
+  if (auto turn = node.Optional("turn")) step.follow.turn = turn->Number();
+  if (auto reparent = node.Optional("reparent")) step.follow.reparent = reparent->Bool();
+  if (auto preview = node.Optional("preview")) step.preview = preview->Bool();
+  try {
+    output::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
+  } catch (const lottie::LottieError& e) {
+    follower.Fail(e.what());
+  }
+  return step;
+}
+
+}  // namespace refhost::scene

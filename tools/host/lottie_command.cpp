@@ -1,0 +1,254 @@
+#include "lottie_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "refhost/lottie/lottie_document.h"
+#include "refhost/lottie/lottie_paths.h"
+#include "refhost/output/atomic_file.h"
+#include "refhost/output/lottie_follow.h"
+#include "refhost/scene/scene.h"
+#include "scene_runner.h"
+
+namespace thimbleroute_cli {
+
+namespace {
+
+namespace lottie = refhost::lottie;
+using nlohmann::json;
+
+constexpr PF_PathID LOTTIE_MASK_ID = 1;
+constexpr long long A_LONG_MIN = std::numeric_limits<A_long>::min();
+constexpr long long A_LONG_MAX = std::numeric_limits<A_long>::max();
+constexpr const char* BAKE_STEP = "follow";
+
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file's frame rate as the host's clock: time units per second over units
+// per frame, exact for rates given to three decimals (29.97 is 2997 over 100).
+std::pair<A_long, A_long> ClockOf(double frame_rate) {
+  const auto per_second = static_cast<long long>(std::llround(frame_rate * 1000.0));
+  long long per_frame = 1000;
+  const long long divisor = std::gcd(per_second, per_frame);
+  return {static_cast<A_long>(per_second / divisor), static_cast<A_long>(per_frame / divisor)};
+}
+
+std::filesystem::path DefaultOut(const std::filesystem::path& input) {
+  return input.parent_path() / (input.stem().string() + "-follow.json");
+}
+
+// A path has length exactly when some control point of some segment lies apart
+// from the others; an open path of fewer than two vertices has no segment at all.
+bool HasLength(const lottie::PathShape& shape) {
+  const auto& v = shape.vertices;
+  if (v.empty() || (!shape.closed && v.size() < 2)) return false;
+  for (const refhost::output::MaskVertex& p : v) {
+    for (double dx : {p.x - v[0].x, p.x + p.in_x - v[0].x, p.x + p.out_x - v[0].x})
+      if (dx != 0) return true;
+    for (double dy : {p.y - v[0].y, p.y + p.in_y - v[0].y, p.y + p.out_y - v[0].y})
+      if (dy != 0) return true;
+  }
+  return false;
+}
+
+struct OffsetKey {
+  long long frame;
+  double value;
+};
+
+std::vector<OffsetKey> ParseOffsets(const std::vector<std::string>& items, bool closed) {
+  std::vector<OffsetKey> keys;
+  for (const std::string& item : items) {
+    const std::size_t eq = item.find('=');
+    OffsetKey key{};
+    bool ok = eq != std::string::npos && eq > 0 && eq + 1 < item.size();
+    if (ok) {
+      const char* end = item.data() + eq;
+      auto [p, ec] = std::from_chars(item.data(), end, key.frame);
+      ok = ec == std::errc() && p == end;
+    }
+    if (ok) {
+      const std::string value = item.substr(eq + 1);
+      char* end = nullptr;
+      errno = 0;
+      key.value = std::strtod(value.c_str(), &end);
+      ok = end == value.c_str() + value.size() && errno == 0 && std::isfinite(key.value);
+    }
+    if (!ok)
+      throw CommandError("--offset " + item + ": write FRAME=VALUE, e.g. 0=0,59=100");
+    if (!closed && (key.value < 0 || key.value > 100))
+      throw CommandError("--offset " + item + ": " + item.substr(eq + 1) +
+                         " is outside 0 to 100 per cent (the path is open)");
+    if (closed && std::abs(key.value) > 32767)
+      throw CommandError("--offset " + item + ": the angle does not fit the host's values");
+    if (!keys.empty() && key.frame <= keys.back().frame)
+      throw CommandError("--offset " + item + ": frames must increase");
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::string LottieSceneText(const LottieOptions& options) {
+  const std::filesystem::path input = std::filesystem::absolute(options.input);
+  const lottie::Document document = lottie::Document::Load(input);
+  const lottie::LottiePath path = lottie::FindPath(document, options.path);
+  const lottie::LayerInfo& layer = path.Layer();
+  refhost::output::FollowRequest follow{options.follower, options.turn, options.reparent};
+  refhost::output::CheckFollower(document, layer, follow);
+
+  const double first = std::ceil(layer.in_point - 1e-6);
+  const double end = std::ceil(layer.out_point - 1e-6);
+  if (end <= first) {
+    throw CommandError(document.File() + ": the path's layer " + layer.pointer +
+                       " has no frames (in-point " + std::to_string(layer.in_point) +
+                       ", out-point " + std::to_string(layer.out_point) + ")");
+  }
+  // The bake runs at the layer's first frame and follows the shape of then.
+  if (!HasLength(path.ShapeAt(layer.LocalFrame(first)))) {
+    throw CommandError(document.File() + ": the path \"" + path.Name() + "\" (" + path.Pointer() +
+                       ") has no length at frame " + std::to_string(static_cast<long long>(first)) +
+                       ", so there is nothing to follow");
+  }
+  const auto [scale, step] = ClockOf(document.FrameRate());
+  const auto frames = static_cast<long long>(end - first);
+  if (frames * step > A_LONG_MAX) throw CommandError(document.File() + ": the layer is too long");
+
+  std::vector<OffsetKey> offsets = ParseOffsets(options.offsets, path.Closed());
+  if (offsets.empty()) {
+    offsets = {{static_cast<long long>(first), 0.0},
+               {static_cast<long long>(end) - 1, path.Closed() ? 360.0 : 100.0}};
+    if (frames == 1) offsets.pop_back();
+  }
+  json keys = json::array();
+  for (const OffsetKey& key : offsets) {
+    const long long t = (key.frame - static_cast<long long>(first)) * step;
+    if (t < A_LONG_MIN || t > A_LONG_MAX)
+      throw CommandError("--offset: frame " + std::to_string(key.frame) + " is too far away");
+    keys.push_back({{"time", t}, {"value", key.value}});
+  }
+
+  char description[512];
+  std::snprintf(description, sizeof description, "\"%s\" follows \"%s\" in %s",
+                options.follower.c_str(), path.Name().c_str(),
+                input.filename().string().c_str());
+  const int width = std::clamp(layer.width, 1, 30000);
+  const int height = std::clamp(layer.height, 1, 30000);
+  json scene = {
+      {"description", description},
+      {"layer", {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
+      {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step}}},
+      {"masks",
+       json::array({{{"id", LOTTIE_MASK_ID},
+                     {"lottie", {{"file", input.string()}, {"path", path.Pointer()},
+                                 {"start", first}}}}})},
+      {"params",
+       {{"path", LOTTIE_MASK_ID},
+        {path.Closed() ? "offset_angle" : "offset_percent", {{"keyframes", keys}}}}},
+      {"steps", json::array({{{"bake", {{"name", BAKE_STEP}}}},
+                             {{"write_lottie",
+                               {{"mask", LOTTIE_MASK_ID},
+                                {"follower", options.follower},
+                                {"turn", options.turn},
+                                {"reparent", options.reparent},
+                                {"preview", options.preview.has_value()},
+                                {"name", input.stem().string() + "-follow"}}}}})}};
+  return scene.dump(2) + "\n";
+}
+
+int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err) {
+  auto fail = [&](const std::string& reason) {
+    err << "thimbleroute-host: error: " << reason << "\n";
+    return EXIT_FAILED;
+  };
+  std::string text;
+  try {
+    text = LottieSceneText(options);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  if (options.print_scene) {
+    out << text;
+    return EXIT_OK;
+  }
+  const std::filesystem::path target = options.out ? *options.out : DefaultOut(options.input);
+  std::error_code ec;
+  if (std::filesystem::equivalent(target, options.input, ec))
+    return fail(target.string() + " is the input; the follow is written to a copy (--out)");
+
+  refhost::scene::Scene scene;
+  try {
+    scene = refhost::scene::ParseScene(text, "the lottie command's scene",
+                                       std::filesystem::current_path());
+  } catch (const refhost::scene::SceneError& e) {
+    return fail(e.Message());
+  }
+  std::error_code exists_ec;
+  if (!std::filesystem::is_regular_file(options.module, exists_ec))
+    return fail("module not found: " + options.module.string() +
+                " (build it, or give --module PATH)");
+
+  // The run writes into a folder of its own; only the copy and its preview are
+  // taken from there.
+  std::string staging = (std::filesystem::temp_directory_path() / "thimbleroute-lottie-XXXXXX").string();
+  if (::mkdtemp(staging.data()) == nullptr)
+    return fail(std::string("cannot make a working folder: ") + std::strerror(errno));
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } cleanup{staging};
+
+  out << scene.description << "\n";
+  RunSettings settings;
+  settings.module = options.module;
+  settings.out_dir = std::filesystem::path(staging) / "run";
+  settings.progress = options.progress ? &out : nullptr;
+  std::ostringstream log;
+  RunResult result = RunScene(scene, settings, log);
+  if (!result.ok) return fail(result.failure);
+  const LottieSummary& summary = result.lotties.at(0);
+  const BakeSummary& bake = result.bakes.at(0);
+  out << "  baked " << BakeSummaryText(bake) << "\n";
+  for (const std::string& note : summary.notes) out << "  follower: " << note << "\n";
+
+  try {
+    auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+      refhost::output::WriteFileAtomically(to, [&](const std::filesystem::path& temp) {
+        std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing);
+      });
+    };
+    std::filesystem::path preview;
+    if (options.preview) {
+      preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
+      copy(settings.out_dir / summary.preview, preview);
+    }
+    copy(settings.out_dir / summary.file, target);
+    out << "Wrote " << target.string() << ": \"" << summary.follower << "\" with "
+        << summary.keyframes << " position and rotation keyframes\n";
+    if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  return EXIT_OK;
+}
+
+}  // namespace thimbleroute_cli

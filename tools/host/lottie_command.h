@@ -1,0 +1,40 @@
+// `thimbleroute-host lottie`: a layer of a Lottie file follows one of the file's
+// paths. The command builds a scene (the path as the layer's mask, the Offset
+// keyed over the path layer's frames, a bake, and the bake written back), runs it
+// in the reference host through the module, and puts the copy of the file beside
+// the input.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace thimbleroute_cli {
+
+struct LottieOptions {
+  std::filesystem::path input;
+  std::string path;      // a name ("Road/Group 1/Path 1") or a JSON pointer
+  std::string follower;  // a layer's name, or "#ind"
+  // "FRAME=VALUE": the Offset at frames of the composition, linear between; per
+  // cent on an open path, degrees on a closed one. None: 0 to 100 % (or 360
+  // degrees) over the path layer's frames.
+  std::vector<std::string> offsets;
+  double turn = 0;  // the direction the art faces, 0 up, 90 right
+  std::optional<std::filesystem::path> out;      // default: IN-follow.json beside IN
+  std::optional<std::filesystem::path> preview;  // a folder for the preview
+  bool reparent = false;
+  bool print_scene = false;
+  std::filesystem::path module;
+  bool progress = false;
+};
+
+int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err);
+
+// The scene the command runs, as JSON text. Throws std::runtime_error with a
+// one-line reason for input that cannot follow (the file, the path, the follower,
+// the offsets).
+std::string LottieSceneText(const LottieOptions& options);
+
+}  // namespace thimbleroute_cli
