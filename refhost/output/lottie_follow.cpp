@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "refhost/lottie/lottie_values.h"
@@ -89,12 +90,45 @@ bool HasExpression(const json& property) {
   return x != nullptr && x->is_string();
 }
 
+std::optional<LayerInfo> LayerIfAny(const Document& document, const std::string& composition,
+                                    const std::string& name) {
+  try {
+    return lottie::FindLayer(document, composition, name);
+  } catch (const LottieError&) {
+    return std::nullopt;
+  }
+}
+
+// The follower in the path's composition. One that is only in another
+// composition cannot be parented to the path's layer, and is refused as such.
+LayerInfo FollowerIn(const Document& document, const LayerInfo& path_layer,
+                     const std::string& follower) {
+  if (auto found = LayerIfAny(document, path_layer.composition, follower)) return *found;
+  std::vector<std::string> compositions{"/layers"};
+  if (const json* assets = Find(document.Json(), "assets"); assets != nullptr && assets->is_array()) {
+    for (std::size_t i = 0; i < assets->size(); ++i) {
+      if (Find((*assets)[i], "layers") != nullptr)
+        compositions.push_back("/assets/" + std::to_string(i) + "/layers");
+    }
+  }
+  for (const std::string& composition : compositions) {
+    if (composition == path_layer.composition) continue;
+    if (auto elsewhere = LayerIfAny(document, composition, follower)) {
+      throw LottieError(document.File() + ": the follower " + Describe(*elsewhere) +
+                        " is in another composition than the path's layer (" +
+                        path_layer.composition +
+                        "); a layer can follow only a path of its own composition");
+    }
+  }
+  // Not anywhere: the reader's own message lists the layers there are.
+  return lottie::FindLayer(document, path_layer.composition, follower);
+}
+
 }  // namespace
 
 LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
                         const FollowRequest& request) {
-  const LayerInfo follower =
-      lottie::FindLayer(document, path_layer.composition, request.follower);
+  const LayerInfo follower = FollowerIn(document, path_layer, request.follower);
   const std::string at = document.File() + ": the follower " + Describe(follower);
   if (follower.pointer == path_layer.pointer) throw LottieError(at + " is the path's layer");
   for (const LayerInfo& parent : ChainOf(document, path_layer)) {

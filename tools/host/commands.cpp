@@ -10,6 +10,8 @@
 #include "refhost/machinery/module.h"
 #include "refhost/scene/plan.h"
 #include "refhost/scene/scene.h"
+#include "lottie_command.h"
+#include "refhost/output/atomic_file.h"
 #include "report.h"
 #include "scene_runner.h"
 
@@ -158,13 +160,39 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   settings.module = options.module;
   settings.out_dir = options.out;
   settings.progress = options.progress ? &out : nullptr;
-  const int code = RunAndReport(scene, settings, out, err);
-  if (code == EXIT_OK) {
-    out << "Open " << (options.out / "bakes").string()
-        << " for the bakes and the contact sheets in " << options.out.string()
-        << " for the frames; the scene behind it: " << PROGRAM << " demo --print-scene\n";
+  int code = RunAndReport(scene, settings, out, err);
+  if (code != EXIT_OK) return code;
+
+  // The bridge to Lottie players: a car of a Lottie file follows its road. The
+  // input is copied beside the outputs, so that the two can be compared.
+  const std::filesystem::path lottie_dir = options.out / "lottie";
+  LottieOptions lottie;
+  lottie.input = lottie_dir / "road-and-car.json";
+  lottie.path = "Road/Group 1/Path 1";
+  lottie.follower = "Car";
+  lottie.turn = 90;  // the car is drawn facing right
+  lottie.preview = lottie_dir;
+  lottie.module = options.module;
+  lottie.progress = options.progress;
+  out << "Lottie: " << PROGRAM << " lottie " << lottie.input.string() << " --path \""
+      << lottie.path << "\" --follower " << lottie.follower << " --turn 90 --preview "
+      << lottie_dir.string() << "\n";
+  try {
+    refhost::output::WriteFileAtomically(lottie.input, [](const std::filesystem::path& temp) {
+      std::filesystem::copy_file(THIMBLEROUTE_DEMO_LOTTIE, temp,
+                                 std::filesystem::copy_options::overwrite_existing);
+    });
+  } catch (const std::exception& e) {
+    return Fail(err, e.what());
   }
-  return code;
+  code = LottieCommand(lottie, out, err);
+  if (code != EXIT_OK) return code;
+  out << "Open " << (options.out / "bakes").string()
+      << " for the bakes, the contact sheets in " << options.out.string()
+      << " for the frames and " << lottie_dir.string()
+      << " for the Lottie files and what a player shows of them; the scene behind it: "
+      << PROGRAM << " demo --print-scene\n";
+  return EXIT_OK;
 }
 
 int InfoCommand(const InfoOptions& options, std::ostream& out, std::ostream& err) {

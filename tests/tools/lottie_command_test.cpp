@@ -1,0 +1,182 @@
+// The lottie command's refusals: each bad input gets one clear line and nothing
+// is written; and what the command tells of the follower it changed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "host/commands.h"
+#include "host/lottie_command.h"
+#include "temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace thimbleroute_cli;
+
+json Demo() {
+  std::ifstream in(std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json");
+  return json::parse(in);
+}
+
+json Static(json k) { return {{"a", 0}, {"k", std::move(k)}}; }
+
+struct Refusal {
+  const char* name;
+  std::function<std::string(json&)> file;  // the input's text, from the demo's file
+  std::function<void(LottieOptions&)> options;
+  const char* says;  // found in the one line of the error
+};
+
+std::string AsText(const json& doc) { return doc.dump(); }
+
+class LottieCommandRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(LottieCommandRefuses, WithOneLineAndWritesNothing) {
+  const Refusal& r = GetParam();
+  TempDir dir;
+  json doc = Demo();
+  std::ofstream(dir / "in.json") << r.file(doc);
+  LottieOptions options;
+  options.input = dir / "in.json";
+  options.path = "Road/Group 1/Path 1";
+  options.follower = "Car";
+  options.module = THIMBLEROUTE_MODULE_PATH;
+  options.preview = dir / "preview";
+  r.options(options);
+  std::ostringstream out, err;
+  EXPECT_EQ(LottieCommand(options, out, err), EXIT_FAILED);
+  const std::string line = err.str();
+  EXPECT_EQ(line.rfind("thimbleroute-host: error: ", 0), 0u) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
+  EXPECT_NE(line.find(r.says), std::string::npos) << line;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.json"});
+}
+
+auto Keep = [](LottieOptions&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LottieCommandRefuses,
+    ::testing::Values(
+        Refusal{"NotJson", [](json&) { return std::string("{\"fr\": 30,"); }, Keep, "not JSON"},
+        Refusal{"NotLottie", [](json&) { return std::string("{\"hello\": 1}"); }, Keep,
+                "not a Lottie file"},
+        Refusal{"NoSuchPath", AsText, [](LottieOptions& o) { o.path = "Road/Group 1/Path 9"; },
+                "Road/Group 1/Path 1"},
+        Refusal{"NoSuchFollower", AsText, [](LottieOptions& o) { o.follower = "Truck"; }, "Truck"},
+        Refusal{"FollowerIsThePathsLayer", AsText, [](LottieOptions& o) { o.follower = "Road"; },
+                "is the path's layer"},
+        Refusal{"FollowerIsAParentOfThePathsLayer",
+                [](json& doc) {
+                  doc["layers"][1]["parent"] = 1;
+                  return doc.dump();
+                },
+                Keep, "is a parent of the path's layer"},
+        Refusal{"PathWithNoLength",
+                [](json& doc) {
+                  json& k = doc["layers"][1]["shapes"][0]["it"][0]["ks"]["k"];
+                  k["v"] = {{5, 5}, {5, 5}, {5, 5}, {5, 5}};
+                  k["i"] = k["o"] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+                  return doc.dump();
+                },
+                Keep, "has no length"},
+        Refusal{"AnimatedGroupTransform",
+                [](json& doc) {
+                  doc["layers"][1]["shapes"][0]["it"][3]["r"] = {
+                      {"a", 1},
+                      {"k", {{{"t", 0}, {"s", {0}}, {"o", {{"x", {0}}, {"y", {0}}}}, {"i", {{"x", {1}}, {"y", {1}}}}},
+                             {{"t", 60}, {"s", {90}}}}}};
+                  return doc.dump();
+                },
+                Keep, "/layers/1/shapes/0/it/3/r"},
+        Refusal{"ExpressionOnThePath",
+                [](json& doc) {
+                  doc["layers"][1]["shapes"][0]["it"][0]["ks"]["x"] = "var $bm_rt = content('x');";
+                  return doc.dump();
+                },
+                Keep, "/layers/1/shapes/0/it/0/ks"},
+        Refusal{"FollowerInAnotherComposition",
+                [](json& doc) {
+                  json road = doc["layers"][1];
+                  doc["assets"] = {{{"id", "roads"}, {"layers", {road}}}};
+                  doc["layers"][1] = {{"ddd", 0}, {"ind", 2}, {"ty", 0}, {"nm", "Roads"},
+                                      {"refId", "roads"}, {"sr", 1}, {"w", 640}, {"h", 360},
+                                      {"ks", {{"o", Static(100)}, {"r", Static(0)},
+                                              {"p", Static({0, 0, 0})}, {"a", Static({0, 0, 0})},
+                                              {"s", Static({100, 100, 100})}}},
+                                      {"ao", 0}, {"ip", 0}, {"op", 120}, {"st", 0}, {"bm", 0}};
+                  return doc.dump();
+                },
+                [](LottieOptions& o) { o.path = "/assets/0/layers/0/shapes/0/it/0"; },
+                "another composition"},
+        Refusal{"FollowerWithAnotherParent",
+                [](json& doc) {
+                  doc["layers"][0]["parent"] = 3;
+                  return doc.dump();
+                },
+                Keep, "--reparent"},
+        Refusal{"OffsetOutsideThePercentage", AsText,
+                [](LottieOptions& o) { o.offsets = {"0=0", "50=150"}; }, "outside 0 to 100"},
+        Refusal{"OffsetNotFrameEqualsValue", AsText, [](LottieOptions& o) { o.offsets = {"half"}; },
+                "FRAME=VALUE"},
+        Refusal{"OutputOverTheInput", AsText,
+                [](LottieOptions& o) { o.out = o.input.parent_path() / "." / "in.json"; },
+                "is the input"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
+  TempDir dir;
+  json doc = Demo();
+  json& car = doc["layers"][0];
+  car["parent"] = 3;
+  car["ao"] = 1;
+  car["ks"]["p"] = {{"s", true}, {"x", Static(10)}, {"y", Static(20)}};
+  car["ks"]["r"] = {{"a", 0}, {"k", 0}, {"x", "time * 90"}};
+  std::ofstream(dir / "in.json") << doc.dump();
+  LottieOptions options;
+  options.input = dir / "in.json";
+  options.path = "Road/Group 1/Path 1";
+  options.follower = "#1";
+  options.reparent = true;
+  options.out = dir / "out" / "car.json";
+  options.module = THIMBLEROUTE_MODULE_PATH;
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  for (const char* said : {"parent (#3) was replaced", "auto-orient was turned off",
+                           "split position was replaced", "expression on its rotation was removed",
+                           "120 position and rotation keyframes"}) {
+    EXPECT_NE(out.str().find(said), std::string::npos) << said << " in:\n" << out.str();
+  }
+  std::ifstream in(dir / "out" / "car.json");
+  const json written = json::parse(in);
+  const json& follower = written["layers"][0];
+  EXPECT_EQ(follower["parent"], 2);
+  EXPECT_EQ(follower["ao"], 0);
+  EXPECT_EQ(follower["ks"]["p"]["k"].size(), 120u);
+  EXPECT_FALSE(follower["ks"]["r"].contains("x"));
+  EXPECT_EQ(written["layers"][1], doc["layers"][1]) << "the path's layer is left as it was";
+}
+
+TEST(LottieCommand, PrintsTheSceneItRuns) {
+  TempDir dir;
+  std::ofstream(dir / "in.json") << Demo().dump();
+  LottieOptions options;
+  options.input = dir / "in.json";
+  options.path = "Road/Group 1/Path 1";
+  options.follower = "Car";
+  options.print_scene = true;
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  const json scene = json::parse(out.str());
+  EXPECT_EQ(scene["time"], json({{"scale", 30}, {"step", 1}, {"duration", 120}}));
+  EXPECT_EQ(scene["masks"][0]["lottie"]["path"], "/layers/1/shapes/0/it/0");
+  EXPECT_EQ(scene["params"]["offset_percent"]["keyframes"],
+            json::parse(R"([{"time": 0, "value": 0.0}, {"time": 119, "value": 100.0}])"));
+  EXPECT_EQ(scene["steps"][1]["write_lottie"]["follower"], "Car");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.json"});
+}
+
+}  // namespace

@@ -1,0 +1,349 @@
+// The lottie command judged by real parts: each file it writes passes the Lottie
+// community's validator, and a real player (rlottie) draws the follower, a small
+// disc centred on its anchor, within a pixel of the path's point, which the test
+// works out for itself from the path, its group's and its layer's transforms and
+// the offset, without the bake.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/commands.h"
+#include "host/lottie_command.h"
+#include "refhost/output/lottie_player.h"
+#include "temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace thimbleroute_cli;
+
+constexpr double PI = 3.14159265358979323846;
+
+std::filesystem::path DemoFile() { return std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json"; }
+
+json Load(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return json::parse(in);
+}
+
+void Save(const std::filesystem::path& file, const json& doc) { std::ofstream(file) << doc.dump(1); }
+
+json Static(json k) { return {{"a", 0}, {"k", std::move(k)}}; }
+
+// A linear keyframe pair from `from` at frame 0 to `to` at `last`.
+json Linear(json from, json to, double last) {
+  const json out = {{"x", {0.0}}, {"y", {0.0}}};
+  const json in = {{"x", {1.0}}, {"y", {1.0}}};
+  return {{"a", 1},
+          {"k", json::array({{{"t", 0}, {"s", std::move(from)}, {"o", out}, {"i", in}},
+                             {{"t", last}, {"s", std::move(to)}}})}};
+}
+
+// The follower drawn as a magenta disc of radius 6 centred on its anchor.
+constexpr double DISC_RADIUS = 6;
+json Disc() {
+  return json::array({{{"ty", "gr"},
+                       {"nm", "Disc"},
+                       {"it",
+                        json::array({{{"ty", "el"}, {"d", 1}, {"s", Static({12, 12})}, {"p", Static({0, 0})}},
+                                     {{"ty", "fl"}, {"c", Static({1, 0, 1, 1})}, {"o", Static(100)}, {"r", 1}},
+                                     {{"ty", "tr"}, {"p", Static({0, 0})}, {"a", Static({0, 0})},
+                                      {"s", Static({100, 100})}, {"r", Static(0)}, {"o", Static(100)}}})}}});
+}
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+// x' = a·x + c·y + e, y' = b·x + d·y + f, written out by hand for the test.
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  Point operator()(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+};
+
+// translate(−anchor), scale, rotate clockwise by r degrees, translate(position).
+Matrix Transform(Point anchor, Point scale, double degrees, Point position) {
+  const double cs = std::cos(degrees * PI / 180), sn = std::sin(degrees * PI / 180);
+  Matrix m;
+  m.a = cs * scale.x;
+  m.b = sn * scale.x;
+  m.c = -sn * scale.y;
+  m.d = cs * scale.y;
+  m.e = position.x - (m.a * anchor.x + m.c * anchor.y);
+  m.f = position.y - (m.b * anchor.x + m.d * anchor.y);
+  return m;
+}
+
+// Cubic Bézier segments as control points, measured by dense sampling.
+struct Curve {
+  std::vector<std::array<Point, 4>> segments;
+
+  static Curve FromShape(const json& shape, const Matrix& to_layer) {
+    Curve curve;
+    const json& v = shape["v"];
+    const std::size_t n = v.size();
+    // A vertex, or a vertex plus one of its tangents, carried into the layer.
+    auto at = [&](std::size_t k, const char* tangent) {
+      Point p{v[k][0].get<double>(), v[k][1].get<double>()};
+      if (tangent != nullptr) {
+        p.x += shape[tangent][k][0].get<double>();
+        p.y += shape[tangent][k][1].get<double>();
+      }
+      return to_layer(p);
+    };
+    const std::size_t count = shape["c"].get<bool>() ? n : n - 1;
+    for (std::size_t s = 0; s < count; ++s) {
+      const std::size_t t = (s + 1) % n;
+      curve.segments.push_back({at(s, nullptr), at(s, "o"), at(t, "i"), at(t, nullptr)});
+    }
+    return curve;
+  }
+
+  static Point Eval(const std::array<Point, 4>& p, double t) {
+    const double u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    return {a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
+            a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
+  }
+
+  // The point at a fraction of the whole length, and the heading there (degrees,
+  // 0 up, clockwise).
+  std::pair<Point, double> At(double fraction) const {
+    constexpr int STEPS = 20000;
+    std::vector<double> lengths;
+    double total = 0;
+    for (const auto& s : segments) {
+      Point last = s[0];
+      for (int i = 1; i <= STEPS; ++i) {
+        Point p = Eval(s, double(i) / STEPS);
+        total += std::hypot(p.x - last.x, p.y - last.y);
+        last = p;
+      }
+      lengths.push_back(total);
+    }
+    double goal = fraction * total;
+    double walked = 0;
+    for (const auto& s : segments) {
+      Point last = s[0];
+      for (int i = 1; i <= STEPS; ++i) {
+        Point p = Eval(s, double(i) / STEPS);
+        const double step = std::hypot(p.x - last.x, p.y - last.y);
+        if (walked + step >= goal || (&s == &segments.back() && i == STEPS)) {
+          const double heading = std::atan2(p.x - last.x, -(p.y - last.y)) * 180 / PI;
+          return {p, heading < 0 ? heading + 360 : heading};
+        }
+        walked += step;
+        last = p;
+      }
+    }
+    return {segments.back()[3], 0};
+  }
+};
+
+// Where the player drew the magenta disc: the centre of its pixels, weighted by
+// how magenta they are, and how wide it is.
+struct Blob {
+  Point centre;
+  double width = 0;
+  double weight = 0;
+};
+
+Blob FindDisc(const refhost::output::Image& image) {
+  const auto& pixels = std::get<std::vector<PF_Pixel8>>(image.pixels);
+  Blob blob;
+  double min_x = 1e9, max_x = -1e9;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const PF_Pixel8& p = pixels[static_cast<std::size_t>(y) * image.width + x];
+      // Magenta against the road's greys and the grass's green: red and blue high,
+      // green low; the weight fades out over the disc's soft edge.
+      const double w = std::max(0.0, (std::min(p.red, p.blue) - p.green) / 255.0);
+      if (w < 0.05) continue;
+      blob.centre.x += w * (x + 0.5);
+      blob.centre.y += w * (y + 0.5);
+      blob.weight += w;
+      if (w > 0.5) {
+        min_x = std::min(min_x, double(x));
+        max_x = std::max(max_x, double(x + 1));
+      }
+    }
+  }
+  if (blob.weight > 0) {
+    blob.centre.x /= blob.weight;
+    blob.centre.y /= blob.weight;
+    blob.width = max_x - min_x;
+  }
+  return blob;
+}
+
+struct Outcome {
+  int code = 0;
+  std::string out, err;
+};
+
+Outcome Run(LottieOptions options) {
+  options.module = THIMBLEROUTE_MODULE_PATH;
+  std::ostringstream out, err;
+  Outcome outcome;
+  outcome.code = LottieCommand(options, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+// The validator's verdict on an output: no error that its input did not have.
+void ExpectValid(const std::filesystem::path& input, const std::filesystem::path& output) {
+#ifdef THIMBLEROUTE_LOTTIE_VALIDATOR
+  const std::filesystem::path log = output.string() + ".validator.txt";
+  const std::string command = std::string("\"") + THIMBLEROUTE_NODE + "\" \"" +
+                              THIMBLEROUTE_LOTTIE_VALIDATOR + "\" \"" + input.string() + "=" +
+                              output.string() + "\" > \"" + log.string() + "\" 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(status, 0) << text.str();
+#else
+  (void)input;
+  (void)output;
+  GTEST_SKIP() << "the Lottie validator is not installed (./run test installs it)";
+#endif
+}
+
+// One way of following: the file as edited, the command's options, and the
+// frames at which the disc must sit on the path's point. The expected point is
+// the path (in its group's space) under the group's and the path layer's
+// transforms, the latter at the frame.
+struct FollowCase {
+  const char* name;
+  std::function<void(json&)> edit;
+  std::function<void(LottieOptions&)> options;
+  std::function<Matrix(double frame)> layer_at;  // the path layer's transform
+  Matrix group;                                  // the path's group transform
+  const char* shape_pointer;                     // the path's shape value
+  std::function<double(double frame)> fraction;  // of the path's length
+  std::vector<double> frames;
+  double turn = 0;
+};
+
+// The demo's road, its group turned and scaled unevenly, and its layer moving,
+// turning and scaled: what the follower must carry through parenting.
+const Matrix ROAD_GROUP = Transform({10, -5}, {0.9, 1.1}, 15, {320, 180});
+
+Matrix MovingRoadLayer(double frame) {
+  const double t = frame / 119.0;
+  return Transform({320, 180}, {1.5, 1.5}, 10, {320 + 40 * t, 180 + 20 * t});
+}
+
+void UseDisc(json& doc) {
+  doc["layers"][0]["shapes"] = Disc();
+  doc["layers"][1]["shapes"][0]["it"][3] = {
+      {"ty", "tr"},     {"p", Static({320, 180})}, {"a", Static({10, -5})}, {"s", Static({90, 110})},
+      {"r", Static(15)}, {"o", Static(100)},       {"sk", Static(0)},       {"sa", Static(0)}};
+}
+
+double OpenFraction(double frame) { return frame / 119.0; }
+
+class LottieFollowPlayer : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
+  const FollowCase& c = GetParam();
+  TempDir dir;
+  json doc = Load(DemoFile());
+  UseDisc(doc);
+  c.edit(doc);
+  const std::filesystem::path input = dir / "in.json";
+  Save(input, doc);
+
+  LottieOptions options;
+  options.input = input;
+  options.path = "Road/Group 1/Path 1";
+  options.follower = "Car";
+  options.turn = c.turn;
+  c.options(options);
+  const Outcome outcome = Run(options);
+  ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
+  const std::filesystem::path output = dir / "in-follow.json";
+  ASSERT_TRUE(std::filesystem::exists(output));
+  EXPECT_EQ(Load(input), doc) << "the input is never written";
+  ExpectValid(input, output);
+
+  std::ifstream in(output);
+  std::stringstream text;
+  text << in.rdbuf();
+  const refhost::output::LottiePlayer player(text.str());
+  const json written = json::parse(text.str());
+  const json& shape = written[json::json_pointer(c.shape_pointer)];
+  const json& rotation = written["layers"][0]["ks"]["r"]["k"];
+  for (std::size_t i = 1; i < rotation.size(); ++i) {
+    EXPECT_LT(std::abs(rotation[i]["s"][0].get<double>() - rotation[i - 1]["s"][0].get<double>()), 180.0)
+        << "rotation keyframe " << i << " turns the long way round";
+  }
+  for (double frame : c.frames) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const Curve curve = Curve::FromShape(shape, c.group);
+    const auto [point, heading] = curve.At(c.fraction(frame));
+    const Point expected = c.layer_at(frame)(point);
+    const Blob disc = FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
+    ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
+    EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
+    EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+    // Parenting scales the follower with the path's layer; its scale undoes that.
+    EXPECT_NEAR(disc.width, 2 * DISC_RADIUS, 1.5);
+    // The rotation is the heading in the layer less the turn, up to whole turns.
+    for (const json& key : rotation) {
+      if (std::abs(key["t"].get<double>() - frame) > 1e-9) continue;
+      const double r = key["s"][0].get<double>() + c.turn;
+      EXPECT_NEAR(std::remainder(r - heading, 360.0), 0.0, 0.5);
+    }
+  }
+}
+
+const Matrix IDENTITY{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LottieFollowPlayer,
+    ::testing::Values(
+        FollowCase{"StaticLayer", [](json&) {}, [](LottieOptions&) {},
+                   [](double) { return IDENTITY; }, ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k", OpenFraction, {0, 13, 40, 77, 119}, 90},
+        FollowCase{"MovingTurningScaledLayer",
+                   [](json& doc) {
+                     json& ks = doc["layers"][1]["ks"];
+                     ks["a"] = Static({320, 180, 0});
+                     ks["p"] = Linear({320, 180, 0}, {360, 200, 0}, 119);
+                     ks["r"] = Static(10);
+                     ks["s"] = Static({150, 150, 100});
+                   },
+                   [](LottieOptions&) {}, MovingRoadLayer, ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k", OpenFraction, {0, 30, 60, 119}},
+        FollowCase{"FractionalRateAndOffsets",
+                   [](json& doc) { doc["fr"] = 29.97; },
+                   [](LottieOptions& o) { o.offsets = {"10=20", "100=80"}; },
+                   [](double) { return IDENTITY; }, ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k",
+                   [](double f) { return f <= 10 ? 0.2 : f >= 100 ? 0.8 : 0.2 + 0.6 * (f - 10) / 90; },
+                   {0, 10, 55, 100, 119}},
+        FollowCase{"ClosedMaskOnAnotherLayer",
+                   [](json& doc) {
+                     doc["layers"][2]["masksProperties"] = json::array(
+                         {{{"nm", "Loop"}, {"mode", "n"}, {"inv", false}, {"o", Static(100)},
+                           {"pt", Static({{"c", true},
+                                          {"v", {{100, 100}, {540, 100}, {540, 260}, {100, 260}}},
+                                          {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+                                          {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}})}}});
+                   },
+                   [](LottieOptions& o) { o.path = "Grass/mask:Loop"; },
+                   [](double) { return IDENTITY; }, IDENTITY, "/layers/2/masksProperties/0/pt/k",
+                   [](double f) { return std::fmod(f / 119.0, 1.0); }, {0, 25, 50, 90, 118}}),
+    [](const ::testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
