@@ -3,11 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace refhost::lottie {
 
@@ -22,7 +21,8 @@ class Document {
  public:
   // `file` names the document in messages. Throws LottieError for text that is not
   // JSON ("...: not JSON: ...") or JSON that is not a Lottie animation ("...: not a
-  // Lottie file: ..."; it needs at least `fr`, `ip`, `op`, `w`, `h` and `layers`).
+  // Lottie file: ..."; it needs at least `fr`, `ip`, `op`, `w`, `h` and `layers`,
+  // and is refused when nested deeper than MAX_DEPTH levels).
   static Document Parse(std::string_view text, std::string file);
   // Reads and parses; a file that cannot be read is a LottieError too.
   static Document Load(const std::filesystem::path& file);
@@ -36,9 +36,19 @@ class Document {
   int Width() const;         // `w`
   int Height() const;        // `h`
 
+  // Far deeper than any exported animation nests (each group of shapes adds two
+  // levels); what is deeper is refused as it is read, since writing a document out
+  // and comparing or copying one recurse once per level.
+  static constexpr int MAX_DEPTH = 256;
+
  private:
   nlohmann::json json_;
   std::string file_;
+  double frame_rate_ = 0;
+  double in_point_ = 0;
+  double out_point_ = 0;
+  int width_ = 0;
+  int height_ = 0;
 };
 
 }  // namespace refhost::lottie
