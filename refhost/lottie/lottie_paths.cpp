@@ -171,9 +171,9 @@ namespace {
   std::string what = Node(*value, "", "").Describe();
   if (value->is_object()) {
     const auto ty = value->find("ty");
-    if (ty != value->end() && (ty->is_string() || ty->is_number())) {
-      what += " with \"ty\": " + Node(*ty, "", "").Describe();
-    }
+    if (ty != value->end() && ty->is_string())
+      what += " with \"ty\": " + Quote(ty->get<std::string>());
+    if (ty != value->end() && ty->is_number()) what += " with \"ty\": " + ty->dump();
     if (value->contains("nm")) what += " named " + Quote(NameOf(*value));
   }
   throw LottieError(OneLine(document.File() + ": no path at " + Quote(pointer) + ": it holds " +

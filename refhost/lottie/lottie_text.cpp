@@ -41,7 +41,13 @@ std::string PointerToken(std::string_view key) {
   return out;
 }
 
-std::string FormatNumber(double value) { return nlohmann::json(value).dump(); }
+std::string FormatNumber(double value) {
+  // The library writes the shortest text that reads back the same, but keeps
+  // ".0" on whole numbers.
+  std::string text = nlohmann::json(value).dump();
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+  return text;
+}
 
 std::string JoinCut(const std::vector<std::string>& items, std::size_t most) {
   std::string out;
