@@ -3,11 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace refhost::lottie {
 
@@ -37,7 +36,7 @@ class Document {
   int Width() const;         // `w`
   int Height() const;        // `h`
 
- // Far deeper than any exported animation nests (each group of shapes adds two
+  // Far deeper than any exported animation nests (each group of shapes adds two
   // levels); what is deeper is refused as it is read, since writing a document out
   // and comparing or copying one recurse once per level.
   static constexpr int MAX_DEPTH = 256;

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "lottie_document.h"
+#include "lottie_transform.h"
 #include "refhost/output/records.h"
 
 namespace refhost::lottie {
 
 // A layer in one of the file's compositions (the root's `layers` or an asset's).
 struct LayerInfo {
-  std::string pointer;      // "/layers/3" or "/assets/0/layers/1"
-  std::string composition;  // the array it is in: "/layers" or "/assets/0/layers"
-  std::string name;         // `nm` ("" when the layer has none)
+  std::string pointer;        // "/layers/3" or "/assets/0/layers/1"
+  std::string composition;    // the array it is in: "/layers" or "/assets/0/layers"
+  std::string name;           // `nm` ("" when the layer has none)
   std::optional<int> index;   // `ind`
   std::optional<int> parent;  // `parent`: the `ind` of its parent layer
   int type = 0;               // `ty`: 0 precomp, 1 solid, 2 image, 3 null, 4 shape, 5 text
@@ -43,6 +44,16 @@ struct PathShape {
   std::vector<output::MaskVertex> vertices;
 };
 
+// A keyframe of a path's shape as read, before the groups' transforms apply.
+struct ShapeKeyframe {
+  double time = 0;
+  bool hold = false;
+  double ease_out_x = 0, ease_out_y = 0, ease_in_x = 1, ease_in_y = 1;
+  PathShape start;               // `s` (for an older exporter's last keyframe,
+                                 // the `e` of the keyframe before it)
+  std::optional<PathShape> end;  // `e`, where the keyframe carries one
+};
+
 // One path of the file: a mask or a shape path with the static transforms of the
 // groups it sits in folded into its vertices.
 class LottiePath {
@@ -55,7 +66,8 @@ class LottiePath {
   bool Animated() const;  // keyframed
   // The shape at a frame of the layer's own time, with the file's easing between
   // keyframes (bezier and hold, in either keyframe form the exporters write) and the
-  // first and last shapes held outside them.
+  // first and last shapes held outside them. Throws LottieError, naming the path,
+  // when the shape's numbers are too large to compute with (not finite).
   PathShape ShapeAt(double local_frame) const;
   // The layer-time frames of the first and last keyframes (both 0 when static).
   double FirstKeyFrame() const;
@@ -67,7 +79,10 @@ class LottiePath {
   std::string name_;
   LayerInfo layer_;
   bool is_mask_ = false;
-  // ...the shape property and the folded group matrix, as the implementation needs
+  std::string file_;                      // for messages
+  PathShape static_shape_;                // as read, when not keyframed
+  std::vector<ShapeKeyframe> keyframes_;  // in the file's order; empty when static
+  Affine fold_;                           // the enclosing groups' transforms, innermost first
 };
 
 // A line of the listing that an error shows: every path by name, with its pointer.

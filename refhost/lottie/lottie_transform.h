@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lottie_values.h"
+
 namespace refhost::lottie {
 
 // x' = a·x + c·y + e, y' = b·x + d·y + f.
@@ -14,12 +16,18 @@ struct Affine {
   void Apply(double x, double y, double& out_x, double& out_y) const;
   // A vector (a tangent): the linear part alone.
   void ApplyVector(double x, double y, double& out_x, double& out_y) const;
+  bool IsFinite() const;
 };
 
 // A transform object (a group's `tr` or a layer's `ks`) at a frame of its layer's
 // own time: translate by −anchor, scale (per cent), skew (`sk` along axis `sa`,
-// degrees), rotate clockwise by `r` degrees, translate by position (`p`, or split
-// `x`/`y`).
+// degrees), rotate clockwise by `r` degrees (a 3D layer's `rz` where there is no
+// `r`), translate by position (`p`, or split `x`/`y`). Components left out are
+// the identity's; opacity and 3D rotations play no part. Throws LottieError for a
+// component that is not a property of numbers, and for a matrix that is not
+// finite.
 Affine TransformAt(const nlohmann::json& transform, double local_frame);
+// The same, with messages that name the file and the property.
+Affine TransformAt(const nlohmann::json& transform, double local_frame, const PropertyPlace& place);
 
 }  // namespace refhost::lottie
