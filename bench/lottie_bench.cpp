@@ -17,7 +17,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr int LAYERS = 400;
 constexpr int FRAMES = 600;  // 10 s at 60 fps
@@ -82,16 +82,23 @@ std::string LargeFile() {
 }
 
 // Reading and writing the bridge's way over parsing and dumping with the library
-// alone, each iteration doing both on the same text.
+// alone, each iteration doing both on the same text. The library keeps the keys in
+// the file's order, as the bridge must for the players that read them in order;
+// its sorted objects are timed too, for reference.
 void BM_LottieReadWrite(benchmark::State& state) {
   const std::string text = LargeFile();
   std::vector<refhost::output::FollowSample> samples;
   for (int f = 0; f < FRAMES; ++f)
     samples.push_back({double(f), 100.0 + f, 200.0 + 0.5 * f, std::fmod(f * 1.7, 360.0)});
   const refhost::output::FollowRequest follow{"Layer 1", 90, false};
-  bench::Samples bridge, library;
+  bench::Samples bridge, library, sorted;
   std::size_t written = 0;
   for (auto _ : state) {
+    sorted.Time([&] {
+      const nlohmann::json parsed = nlohmann::json::parse(text);
+      const std::string out = parsed.dump();
+      benchmark::DoNotOptimize(out.data());
+    });
     library.Time([&] {
       const json parsed = json::parse(text);
       const std::string out = parsed.dump();
@@ -113,6 +120,7 @@ void BM_LottieReadWrite(benchmark::State& state) {
   state.counters["library_ms"] = library.Median() * 1e3;
   state.counters["bridge_ms"] = bridge.Median() * 1e3;
   state.counters["bridge_per_library"] = bridge.MedianRatio(library);
+  state.counters["bridge_per_sorted_library"] = bridge.MedianRatio(sorted);
 }
 BENCHMARK(BM_LottieReadWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

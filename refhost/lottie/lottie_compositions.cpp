@@ -8,7 +8,7 @@ namespace refhost::lottie {
 
 namespace {
 
-std::optional<Size> SizeOf(const nlohmann::json& object, const char* width, const char* height) {
+std::optional<Size> SizeOf(const nlohmann::ordered_json& object, const char* width, const char* height) {
   if (!object.is_object() || !object.contains(width) || !object.contains(height)) {
     return std::nullopt;
   }
@@ -21,12 +21,12 @@ std::optional<Size> SizeOf(const nlohmann::json& object, const char* width, cons
 }  // namespace
 
 std::vector<Composition> Compositions(const Document& document) {
-  const nlohmann::json& root = document.Json();
+  const nlohmann::ordered_json& root = document.Json();
   std::vector<Composition> out{{"/layers", &root.at("layers"), nullptr}};
   const auto assets = root.find("assets");
   if (assets == root.end()) return out;
   for (std::size_t k = 0; k < assets->size(); ++k) {
-    const nlohmann::json& asset = (*assets)[k];
+    const nlohmann::ordered_json& asset = (*assets)[k];
     if (!asset.is_object()) continue;
     const auto layers = asset.find("layers");
     if (layers == asset.end() || !layers->is_array()) continue;
@@ -49,8 +49,8 @@ Size CompositionSize(const Document& document, const Composition& composition) {
   const auto id = composition.asset->find("id");
   if (id == composition.asset->end()) return root;
   for (const Composition& other : Compositions(document)) {
-    for (const nlohmann::json& layer : *other.layers) {
-      if (!layer.is_object() || WholeNumber(layer.value("ty", nlohmann::json())) != 0) continue;
+    for (const nlohmann::ordered_json& layer : *other.layers) {
+      if (!layer.is_object() || WholeNumber(layer.value("ty", nlohmann::ordered_json())) != 0) continue;
       const auto ref = layer.find("refId");
       if (ref == layer.end() || *ref != *id) continue;
       if (const auto shown = SizeOf(layer, "w", "h")) return *shown;
@@ -59,11 +59,11 @@ Size CompositionSize(const Document& document, const Composition& composition) {
   return root;
 }
 
-const nlohmann::json* AssetById(const Document& document, const nlohmann::json& id) {
-  const nlohmann::json& root = document.Json();
+const nlohmann::ordered_json* AssetById(const Document& document, const nlohmann::ordered_json& id) {
+  const nlohmann::ordered_json& root = document.Json();
   const auto assets = root.find("assets");
   if (assets == root.end()) return nullptr;
-  for (const nlohmann::json& asset : *assets) {
+  for (const nlohmann::ordered_json& asset : *assets) {
     if (!asset.is_object()) continue;
     const auto own = asset.find("id");
     if (own != asset.end() && *own == id) return &asset;

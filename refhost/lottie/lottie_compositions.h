@@ -13,8 +13,8 @@ namespace refhost::lottie {
 
 struct Composition {
   std::string pointer;                     // "/layers" or "/assets/0/layers"
-  const nlohmann::json* layers = nullptr;  // its array of layers
-  const nlohmann::json* asset = nullptr;   // the precomp asset; none for the root
+  const nlohmann::ordered_json* layers = nullptr;  // its array of layers
+  const nlohmann::ordered_json* asset = nullptr;   // the precomp asset; none for the root
 };
 
 // The root composition, then each asset that has an array of layers, in order.
@@ -34,6 +34,6 @@ struct Size {
 Size CompositionSize(const Document& document, const Composition& composition);
 
 // The asset whose `id` is `id`, if there is one.
-const nlohmann::json* AssetById(const Document& document, const nlohmann::json& id);
+const nlohmann::ordered_json* AssetById(const Document& document, const nlohmann::ordered_json& id);
 
 }  // namespace refhost::lottie

@@ -22,7 +22,7 @@ constexpr std::size_t MAX_DETAIL = 200;
 
 // The library's text without its "[json.exception.parse_error.101] parse error "
 // prefix: "line 2, column 5: syntax error while parsing ...".
-std::string ParserDetail(const nlohmann::json::exception& e) {
+std::string ParserDetail(const nlohmann::ordered_json::exception& e) {
   std::string detail = e.what();
   const std::size_t bracket = detail.find("] ");
   if (detail.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
@@ -63,15 +63,15 @@ int NestingDepth(std::string_view text) {
   throw LottieError(OneLine(file + ": not a Lottie file: " + what));
 }
 
-std::string KindOf(const nlohmann::json& value) { return Node(value, "", "").Describe(); }
+std::string KindOf(const nlohmann::ordered_json& value) { return Node(value, "", "").Describe(); }
 
-double RootNumber(const nlohmann::json& root, const std::string& file, const char* key) {
-  const nlohmann::json& value = root.at(key);
+double RootNumber(const nlohmann::ordered_json& root, const std::string& file, const char* key) {
+  const nlohmann::ordered_json& value = root.at(key);
   if (!value.is_number()) NotLottie(file, Quote(key) + " is " + KindOf(value) + ", not a number");
   return value.get<double>();
 }
 
-int RootSize(const nlohmann::json& root, const std::string& file, const char* key) {
+int RootSize(const nlohmann::ordered_json& root, const std::string& file, const char* key) {
   const double d = RootNumber(root, file, key);
   if (std::trunc(d) != d || d < 1 || d > INT_MAX) {
     NotLottie(file, Quote(key) + " is " + KindOf(root.at(key)) + ", not a size in pixels");
@@ -86,15 +86,15 @@ Document Document::Parse(std::string_view text, std::string file) {
   document.file_ = std::move(file);
   const std::string& name = document.file_;
   try {
-    document.json_ = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& e) {
+    document.json_ = nlohmann::ordered_json::parse(text.begin(), text.end());
+  } catch (const nlohmann::ordered_json::exception& e) {
     throw LottieError(name + ": not JSON: " + ParserDetail(e));
   }
   if (NestingDepth(text) > MAX_DEPTH) {
     NotLottie(name, "nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
   }
 
-  const nlohmann::json& root = document.json_;
+  const nlohmann::ordered_json& root = document.json_;
   if (!root.is_object()) NotLottie(name, "the top level is " + KindOf(root) + ", not an object");
   std::vector<std::string> missing;
   for (const char* key : {"fr", "ip", "op", "w", "h", "layers"}) {

@@ -1,5 +1,7 @@
-// A Lottie file as read: the JSON kept whole, so that what is written back is the
-// file itself with only the follower changed, and the facts of it the bridge needs.
+// A Lottie file as read: the JSON kept whole, its keys in the file's order (some
+// players read an object's keys in order and skip what comes before its "ty"), so
+// that what is written back is the file itself with only the follower changed;
+// and the facts of it the bridge needs.
 #pragma once
 
 #include <filesystem>
@@ -27,7 +29,7 @@ class Document {
   // Reads and parses; a file that cannot be read is a LottieError too.
   static Document Load(const std::filesystem::path& file);
 
-  const nlohmann::json& Json() const { return json_; }
+  const nlohmann::ordered_json& Json() const { return json_; }
   const std::string& File() const { return file_; }
 
   double FrameRate() const;  // `fr`, frames per second, > 0 (29.97 too)
@@ -42,7 +44,7 @@ class Document {
   static constexpr int MAX_DEPTH = 256;
 
  private:
-  nlohmann::json json_;
+  nlohmann::ordered_json json_;
   std::string file_;
   double frame_rate_ = 0;
   double in_point_ = 0;

@@ -33,7 +33,7 @@ Size LayerSize(const Document& document, const Composition& composition, const N
   if (type == PRECOMP && layer.Has("w") && layer.Has("h")) return ReadSize(layer, "w", "h");
   if (type == PRECOMP || type == IMAGE) {
     // A precomp without its own size has its composition's; an image, its asset's.
-    const nlohmann::json* asset =
+    const nlohmann::ordered_json* asset =
         layer.Has("refId") ? AssetById(document, layer.Child("refId").Value()) : nullptr;
     if (asset != nullptr && type == PRECOMP) {
       for (const Composition& shown : Compositions(document)) {
@@ -60,7 +60,7 @@ std::optional<int> IndexIn(std::string_view text) {
 }
 
 // " (#3)" for a layer whose `ind` is 3.
-std::string IndexSuffix(const nlohmann::json& layer) {
+std::string IndexSuffix(const nlohmann::ordered_json& layer) {
   if (!layer.contains("ind")) return "";
   const std::optional<int> ind = WholeNumber(layer.at("ind"));
   return ind ? " (#" + std::to_string(*ind) + ")" : "";
@@ -105,11 +105,11 @@ LayerInfo FindLayer(const Document& document, std::string_view composition,
     throw LottieError(OneLine(file + ": no composition " + Quote(composition) +
                               "; the file's compositions: " + JoinCut(pointers)));
   }
-  const nlohmann::json& layers = *found->layers;
+  const nlohmann::ordered_json& layers = *found->layers;
   const std::optional<int> wanted_index = IndexIn(name_or_index);
   std::vector<std::size_t> matches;
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    const nlohmann::json& layer = layers[i];
+    const nlohmann::ordered_json& layer = layers[i];
     if (!layer.is_object()) continue;
     const bool match = wanted_index
                            ? layer.contains("ind") && WholeNumber(layer.at("ind")) == *wanted_index
@@ -119,7 +119,7 @@ LayerInfo FindLayer(const Document& document, std::string_view composition,
   const std::string asked = wanted_index ? std::string(name_or_index) : Quote(name_or_index);
   if (matches.empty()) {
     std::vector<std::string> labels;
-    for (const nlohmann::json& layer : layers) {
+    for (const nlohmann::ordered_json& layer : layers) {
       if (layer.is_object()) labels.push_back(NameOf(layer) + IndexSuffix(layer));
     }
     throw LottieError(

@@ -74,21 +74,21 @@ bool Node::Flag() const {
 }
 
 std::string Node::Describe() const {
-  const nlohmann::json& v = *value_;
+  const nlohmann::ordered_json& v = *value_;
   switch (v.type()) {
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::string: {
+    case nlohmann::ordered_json::value_t::object: return "an object";
+    case nlohmann::ordered_json::value_t::array: return "an array";
+    case nlohmann::ordered_json::value_t::string: {
       const auto& s = v.get_ref<const std::string&>();
       return s.size() <= 40 ? "the string " + Quote(s) : "a string";
     }
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::discarded: return "nothing";
+    case nlohmann::ordered_json::value_t::null: return "null";
+    case nlohmann::ordered_json::value_t::discarded: return "nothing";
     default: return v.dump();  // numbers and booleans are short
   }
 }
 
-std::optional<int> WholeNumber(const nlohmann::json& value) {
+std::optional<int> WholeNumber(const nlohmann::ordered_json& value) {
   if (!value.is_number()) return std::nullopt;
   const double d = value.get<double>();
   if (std::trunc(d) != d || d < std::numeric_limits<int>::min() ||

@@ -18,10 +18,10 @@ std::string PlaceMessage(std::string_view file, std::string_view pointer, std::s
 class Node {
  public:
   // `file` must outlive the node (it is the document's name, or a literal).
-  Node(const nlohmann::json& value, std::string pointer, std::string_view file)
+  Node(const nlohmann::ordered_json& value, std::string pointer, std::string_view file)
       : value_(&value), pointer_(std::move(pointer)), file_(file) {}
 
-  const nlohmann::json& Value() const { return *value_; }
+  const nlohmann::ordered_json& Value() const { return *value_; }
   const std::string& Pointer() const { return pointer_; }
   std::string_view File() const { return file_; }
   [[noreturn]] void Fail(std::string_view message) const;
@@ -48,13 +48,13 @@ class Node {
   std::string Describe() const;
 
  private:
-  const nlohmann::json* value_;
+  const nlohmann::ordered_json* value_;
   std::string pointer_;
   std::string_view file_;
 };
 
 // The whole number a JSON value holds, if it holds one that fits an int; used
 // where a value that is not one is simply not a match (a layer's `ind`).
-std::optional<int> WholeNumber(const nlohmann::json& value);
+std::optional<int> WholeNumber(const nlohmann::ordered_json& value);
 
 }  // namespace refhost::lottie

@@ -21,7 +21,7 @@ constexpr const char* GEOMETRY_COMPONENTS[] = {"a", "p", "s", "r", "sk", "sa"};
 
 // Players do not run expressions: a property with one (`"x"`, the expression's
 // text) shows its keyframes or value there, which is not what the file's author saw.
-bool HasExpression(const nlohmann::json& property) {
+bool HasExpression(const nlohmann::ordered_json& property) {
   if (!property.is_object()) return false;
   const auto x = property.find("x");
   return x != property.end() && x->is_string();
@@ -161,10 +161,10 @@ namespace {
 
 // What a pointer that names no path points at, for the message that says so.
 [[noreturn]] void NotAPath(const Document& document, std::string_view pointer) {
-  const nlohmann::json* value = nullptr;
+  const nlohmann::ordered_json* value = nullptr;
   try {
-    value = &document.Json().at(nlohmann::json::json_pointer(std::string(pointer)));
-  } catch (const nlohmann::json::exception&) {
+    value = &document.Json().at(nlohmann::ordered_json::json_pointer(std::string(pointer)));
+  } catch (const nlohmann::ordered_json::exception&) {
     throw LottieError(
         OneLine(document.File() + ": no path at " + Quote(pointer) + ": nothing is there"));
   }

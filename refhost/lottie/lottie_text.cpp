@@ -7,8 +7,8 @@ namespace refhost::lottie {
 
 std::string Quote(std::string_view text) {
   // The parser accepts only UTF-8, but a name can also come from the command line.
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return nlohmann::ordered_json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string OneLine(std::string_view text) {
@@ -44,7 +44,7 @@ std::string PointerToken(std::string_view key) {
 std::string FormatNumber(double value) {
   // The library writes the shortest text that reads back the same, but keeps
   // ".0" on whole numbers.
-  std::string text = nlohmann::json(value).dump();
+  std::string text = nlohmann::ordered_json(value).dump();
   if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
   return text;
 }

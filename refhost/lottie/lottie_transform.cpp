@@ -117,11 +117,11 @@ void Affine::ApplyVector(double x, double y, double& out_x, double& out_y) const
   out_y = b * x + d * y;
 }
 
-Affine TransformAt(const nlohmann::json& transform, double local_frame) {
+Affine TransformAt(const nlohmann::ordered_json& transform, double local_frame) {
   return TransformAtNode(Node(transform, "", ""), local_frame);
 }
 
-Affine TransformAt(const nlohmann::json& transform, double local_frame,
+Affine TransformAt(const nlohmann::ordered_json& transform, double local_frame,
                    const PropertyPlace& place) {
   return TransformAtNode(Node(transform, std::string(place.pointer), place.file), local_frame);
 }

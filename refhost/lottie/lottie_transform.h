@@ -26,8 +26,8 @@ struct Affine {
 // the identity's; opacity and 3D rotations play no part. Throws LottieError for a
 // component that is not a property of numbers, and for a matrix that is not
 // finite.
-Affine TransformAt(const nlohmann::json& transform, double local_frame);
+Affine TransformAt(const nlohmann::ordered_json& transform, double local_frame);
 // The same, with messages that name the file and the property.
-Affine TransformAt(const nlohmann::json& transform, double local_frame, const PropertyPlace& place);
+Affine TransformAt(const nlohmann::ordered_json& transform, double local_frame, const PropertyPlace& place);
 
 }  // namespace refhost::lottie

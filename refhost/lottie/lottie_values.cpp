@@ -74,7 +74,7 @@ std::vector<double> ValueAtNode(const Node& property, double frame) {
 
 }  // namespace
 
-bool IsAnimated(const nlohmann::json& property) {
+bool IsAnimated(const nlohmann::ordered_json& property) {
   if (!property.is_object()) return false;
   const auto a = property.find("a");
   if (a != property.end()) {
@@ -85,11 +85,11 @@ bool IsAnimated(const nlohmann::json& property) {
   return k != property.end() && k->is_array() && !k->empty() && k->front().is_object();
 }
 
-std::vector<double> ValueAt(const nlohmann::json& property, double local_frame) {
+std::vector<double> ValueAt(const nlohmann::ordered_json& property, double local_frame) {
   return ValueAtNode(Node(property, "", ""), local_frame);
 }
 
-std::vector<double> ValueAt(const nlohmann::json& property, double local_frame,
+std::vector<double> ValueAt(const nlohmann::ordered_json& property, double local_frame,
                             const PropertyPlace& place) {
   return ValueAtNode(Node(property, std::string(place.pointer), place.file), local_frame);
 }

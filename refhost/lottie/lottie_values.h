@@ -17,7 +17,7 @@ struct PropertyPlace {
 };
 
 // Whether a property (`{"a": 1, "k": [...]}`) is keyframed.
-bool IsAnimated(const nlohmann::json& property);
+bool IsAnimated(const nlohmann::ordered_json& property);
 
 // A multi-dimensional or scalar property's value at a frame of its layer's own
 // time; a scalar comes back as one element. Throws LottieError for a property
@@ -25,11 +25,11 @@ bool IsAnimated(const nlohmann::json& property);
 // large to compute with). Spatial tangents (`to`, `ti`) of positions are not
 // followed: a position moves in a straight line between its keyframes, which is
 // what the keyframes written back for a follower are.
-std::vector<double> ValueAt(const nlohmann::json& property, double local_frame);
+std::vector<double> ValueAt(const nlohmann::ordered_json& property, double local_frame);
 // The same, with messages that name the file and the property
 // ("road.json: /layers/1/ks/p/k/0/s: ..."); the form above names only the place
 // inside the property.
-std::vector<double> ValueAt(const nlohmann::json& property, double local_frame,
+std::vector<double> ValueAt(const nlohmann::ordered_json& property, double local_frame,
                             const PropertyPlace& place);
 
 // The eased progress (0..1, or beyond for overshooting curves) of a bezier ease

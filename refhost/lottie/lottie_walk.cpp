@@ -8,7 +8,7 @@ namespace {
 
 constexpr int SHAPE_LAYER = 4;
 
-const std::string* ItemType(const nlohmann::json& item) {
+const std::string* ItemType(const nlohmann::ordered_json& item) {
   if (!item.is_object()) return nullptr;
   const auto ty = item.find("ty");
   return ty != item.end() && ty->is_string() ? &ty->get_ref<const std::string&>() : nullptr;
@@ -20,10 +20,10 @@ class Walk {
        const std::function<void(const PathSite&)>& visit)
       : composition_(composition), layer_index_(layer_index), visit_(visit) {}
 
-  void Masks(const nlohmann::json& masks, const std::string& layer_pointer,
+  void Masks(const nlohmann::ordered_json& masks, const std::string& layer_pointer,
              const std::string& layer_name) {
     for (std::size_t i = 0; i < masks.size(); ++i) {
-      const nlohmann::json& mask = masks[i];
+      const nlohmann::ordered_json& mask = masks[i];
       if (!mask.is_object()) continue;
       const std::string name = layer_name + "/mask:" + NameOf(mask);
       const std::string pointer = layer_pointer + "/masksProperties/" + std::to_string(i);
@@ -33,9 +33,9 @@ class Walk {
 
   // The items of a layer's `shapes` or of a group's `it`. The nesting is bounded
   // by the document's depth limit, two levels per group.
-  void Items(const nlohmann::json& items, const std::string& pointer, const std::string& prefix) {
+  void Items(const nlohmann::ordered_json& items, const std::string& pointer, const std::string& prefix) {
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const nlohmann::json& item = items[i];
+      const nlohmann::ordered_json& item = items[i];
       const std::string* type = ItemType(item);
       if (type == nullptr) continue;
       if (*type == "sh") {
@@ -56,7 +56,7 @@ class Walk {
  private:
   // A group's transform is its `tr` item, which exporters write last; where
   // there are several, the last is taken.
-  static GroupSite GroupTransform(const nlohmann::json& items, const std::string& pointer) {
+  static GroupSite GroupTransform(const nlohmann::ordered_json& items, const std::string& pointer) {
     GroupSite site;
     for (std::size_t i = items.size(); i-- > 0;) {
       const std::string* type = ItemType(items[i]);
@@ -77,16 +77,16 @@ class Walk {
 
 }  // namespace
 
-std::string NameOf(const nlohmann::json& object) {
+std::string NameOf(const nlohmann::ordered_json& object) {
   const auto nm = object.find("nm");
   return nm != object.end() && nm->is_string() ? nm->get<std::string>() : std::string();
 }
 
 void WalkPaths(const Document& document, const std::function<void(const PathSite&)>& visit) {
   for (const Composition& composition : Compositions(document)) {
-    const nlohmann::json& layers = *composition.layers;
+    const nlohmann::ordered_json& layers = *composition.layers;
     for (std::size_t index = 0; index < layers.size(); ++index) {
-      const nlohmann::json& layer = layers[index];
+      const nlohmann::ordered_json& layer = layers[index];
       if (!layer.is_object()) continue;
       const std::string pointer = composition.pointer + "/" + std::to_string(index);
       const std::string name = NameOf(layer);

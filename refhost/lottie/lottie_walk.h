@@ -13,14 +13,14 @@ namespace refhost::lottie {
 
 // A group around a shape path.
 struct GroupSite {
-  const nlohmann::json* transform = nullptr;  // its `tr` item; none when it has none
+  const nlohmann::ordered_json* transform = nullptr;  // its `tr` item; none when it has none
   std::string pointer;                        // that item's pointer
 };
 
 struct PathSite {
   const Composition& composition;
   std::size_t layer_index;
-  const nlohmann::json& item;  // the mask, or the `sh` item
+  const nlohmann::ordered_json& item;  // the mask, or the `sh` item
   const std::string& name;     // "Road/Group 1/Path 1", "Road/mask:Mask 1"
   const std::string& pointer;
   bool is_mask;
@@ -34,6 +34,6 @@ struct PathSite {
 void WalkPaths(const Document& document, const std::function<void(const PathSite&)>& visit);
 
 // A layer's, group's, mask's or path's name: its `nm`, or "" when it has none.
-std::string NameOf(const nlohmann::json& object);
+std::string NameOf(const nlohmann::ordered_json& object);
 
 }  // namespace refhost::lottie

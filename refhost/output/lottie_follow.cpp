@@ -12,7 +12,7 @@ namespace refhost::output {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using lottie::Document;
 using lottie::LayerInfo;
 using lottie::LottieError;
@@ -79,6 +79,17 @@ json Keyframe(double time, json value) {
           {"s", std::move(value)},
           {"o", {{"x", json::array({0.0})}, {"y", json::array({0.0})}}},
           {"i", {{"x", json::array({1.0})}, {"y", json::array({1.0})}}}};
+}
+
+// The last keyframe has no easing to the next, and is written without any, as
+// exporters write it: a player (rlottie) that finds easing there takes the
+// property for broken and draws the layer untransformed.
+json Keyframes(json keys) {
+  if (!keys.empty()) {
+    keys.back().erase("o");
+    keys.back().erase("i");
+  }
+  return keys;
 }
 
 std::size_t KeyframeCount(const json& property) {
@@ -225,13 +236,13 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
     }
   }
   if (!samples.empty()) {
-    position["a"] = 1;
-    json& keys = position["k"] = json::array();
+    json keys = json::array();
     for (const FollowSample& sample : samples) {
       json value = json::array({sample.x, sample.y});
       if (dimensions == 3) value.push_back(depth);
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame), std::move(value)));
     }
+    position = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
   } else {
     position = {{"a", 0}, {"k", json::array({0.0, 0.0})}};
   }
@@ -246,11 +257,11 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
   json rotation = {{"a", 0}, {"k", -request.turn}};
   if (!samples.empty()) {
     const std::vector<double> rotations = UnwrappedRotations(samples, request.turn);
-    rotation = {{"a", 1}, {"k", json::array()}};
+    json keys = json::array();
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      rotation["k"].push_back(
-          Keyframe(follower.LocalFrame(samples[i].frame), json::array({rotations[i]})));
+      keys.push_back(Keyframe(follower.LocalFrame(samples[i].frame), json::array({rotations[i]})));
     }
+    rotation = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
   }
   ks["r"] = std::move(rotation);
 
@@ -284,7 +295,7 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame),
                               json::array({s[0] * 100.0, s[1] * 100.0, 100.0})));
     }
-    ks["s"] = {{"a", 1}, {"k", std::move(keys)}};
+    ks["s"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
     note("its scale was keyed at every frame to keep its size on screen under the path's "
          "animated scale");
   } else if (std::abs(kept[0] - own[0]) > 1e-12 || std::abs(kept[1] - own[1]) > 1e-12) {

@@ -40,7 +40,7 @@ lottie::LayerInfo CheckFollower(const lottie::Document& document,
                                 const lottie::LayerInfo& path_layer, const FollowRequest& request);
 
 struct FollowResult {
-  nlohmann::json animation;        // the copy with the follow written in
+  nlohmann::ordered_json animation;        // the copy with the follow written in
   std::vector<std::string> notes;  // what of the follower was replaced, one line each
 };
 

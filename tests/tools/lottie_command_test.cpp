@@ -14,7 +14,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using namespace thimbleroute_cli;
 
 json Demo() {
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OutputOverTheInput", AsText,
                 [](LottieOptions& o) { o.out = o.input.parent_path() / "." / "in.json"; },
                 "is the input"}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Refusal>& param_info) { return std::string(param_info.param.name); });
 
 TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   TempDir dir;
@@ -170,11 +170,11 @@ TEST(LottieCommand, PrintsTheSceneItRuns) {
   options.print_scene = true;
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
-  const json scene = json::parse(out.str());
-  EXPECT_EQ(scene["time"], json({{"scale", 30}, {"step", 1}, {"duration", 120}}));
+  const nlohmann::json scene = nlohmann::json::parse(out.str());
+  EXPECT_EQ(scene["time"], nlohmann::json({{"scale", 30}, {"step", 1}, {"duration", 120}}));
   EXPECT_EQ(scene["masks"][0]["lottie"]["path"], "/layers/1/shapes/0/it/0");
   EXPECT_EQ(scene["params"]["offset_percent"]["keyframes"],
-            json::parse(R"([{"time": 0, "value": 0.0}, {"time": 119, "value": 100.0}])"));
+            nlohmann::json::parse(R"([{"time": 0, "value": 0.0}, {"time": 119, "value": 100.0}])"));
   EXPECT_EQ(scene["steps"][1]["write_lottie"]["follower"], "Car");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.json"});
 }

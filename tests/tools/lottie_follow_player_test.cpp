@@ -22,7 +22,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using namespace thimbleroute_cli;
 
 constexpr double PI = 3.14159265358979323846;
@@ -189,7 +189,7 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome Run(LottieOptions options) {
+Outcome RunLottie(LottieOptions options) {
   options.module = THIMBLEROUTE_MODULE_PATH;
   std::ostringstream out, err;
   Outcome outcome;
@@ -240,7 +240,7 @@ const Matrix ROAD_GROUP = Transform({10, -5}, {0.9, 1.1}, 15, {320, 180});
 
 Matrix MovingRoadLayer(double frame) {
   const double t = frame / 119.0;
-  return Transform({320, 180}, {1.5, 1.5}, 10, {320 + 40 * t, 180 + 20 * t});
+  return Transform({320, 180}, {1.1, 1.1}, 10, {320 + 40 * t, 180 + 20 * t});
 }
 
 void UseDisc(json& doc) {
@@ -269,7 +269,7 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
   options.follower = "Car";
   options.turn = c.turn;
   c.options(options);
-  const Outcome outcome = Run(options);
+  const Outcome outcome = RunLottie(options);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   const std::filesystem::path output = dir / "in-follow.json";
   ASSERT_TRUE(std::filesystem::exists(output));
@@ -292,6 +292,9 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
     const Curve curve = Curve::FromShape(shape, c.group);
     const auto [point, heading] = curve.At(c.fraction(frame));
     const Point expected = c.layer_at(frame)(point);
+    ASSERT_TRUE(expected.x > DISC_RADIUS && expected.x < player.Width() - DISC_RADIUS &&
+                expected.y > DISC_RADIUS && expected.y < player.Height() - DISC_RADIUS)
+        << "the case checks a frame where the disc is off the picture";
     const Blob disc = FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
     ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
     EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
@@ -321,10 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                      ks["a"] = Static({320, 180, 0});
                      ks["p"] = Linear({320, 180, 0}, {360, 200, 0}, 119);
                      ks["r"] = Static(10);
-                     ks["s"] = Static({150, 150, 100});
+                     ks["s"] = Static({110, 110, 100});
                    },
                    [](LottieOptions&) {}, MovingRoadLayer, ROAD_GROUP,
-                   "/layers/1/shapes/0/it/0/ks/k", OpenFraction, {0, 30, 60, 119}},
+                   "/layers/1/shapes/0/it/0/ks/k", OpenFraction, {0, 30, 60, 90}},
         FollowCase{"FractionalRateAndOffsets",
                    [](json& doc) { doc["fr"] = 29.97; },
                    [](LottieOptions& o) { o.offsets = {"10=20", "100=80"}; },
@@ -344,6 +347,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](LottieOptions& o) { o.path = "Grass/mask:Loop"; },
                    [](double) { return IDENTITY; }, IDENTITY, "/layers/2/masksProperties/0/pt/k",
                    [](double f) { return std::fmod(f / 119.0, 1.0); }, {0, 25, 50, 90, 118}}),
-    [](const ::testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FollowCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

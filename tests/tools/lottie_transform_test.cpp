@@ -11,7 +11,7 @@
 namespace {
 
 using namespace refhost::lottie;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 TEST(LottieTransform, EachComponentAndAllTogetherOnAPoint) {
   struct Case {

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace refhost::lottie;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr double THIRD = 1.0 / 3;
 

@@ -29,7 +29,7 @@ output::MaskGeometry OutlineAt(const lottie::Document& document, const lottie::L
   const lottie::PathShape shape = path.ShapeAt(layer.LocalFrame(frame));
   lottie::Affine to_composition;
   for (lottie::LayerInfo l = layer;;) {
-    const nlohmann::json& json = document.Json()[nlohmann::json::json_pointer(l.pointer)];
+    const nlohmann::ordered_json& json = document.Json()[nlohmann::ordered_json::json_pointer(l.pointer)];
     if (json.contains("ks"))
       to_composition = to_composition.Then(lottie::TransformAt(json["ks"], l.LocalFrame(frame)));
     if (!l.parent) break;
