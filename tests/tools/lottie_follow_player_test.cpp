@@ -82,6 +82,18 @@ Matrix Transform(Point anchor, Point scale, double degrees, Point position) {
   return m;
 }
 
+// `first`, then `then`.
+Matrix Compose(const Matrix& first, const Matrix& then) {
+  Matrix m;
+  m.a = then.a * first.a + then.c * first.b;
+  m.b = then.b * first.a + then.d * first.b;
+  m.c = then.a * first.c + then.c * first.d;
+  m.d = then.b * first.c + then.d * first.d;
+  m.e = then.a * first.e + then.c * first.f + then.e;
+  m.f = then.b * first.e + then.d * first.f + then.f;
+  return m;
+}
+
 // Cubic Bézier segments as control points, measured by dense sampling.
 struct Curve {
   std::vector<std::array<Point, 4>> segments;
@@ -328,6 +340,33 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](LottieOptions&) {}, MovingRoadLayer, ROAD_GROUP,
                    "/layers/1/shapes/0/it/0/ks/k", OpenFraction, {0, 30, 60, 90}},
+        FollowCase{"NestedGroupsAndAParentedPathLayer",
+                   [](json& doc) {
+                     // The road's group inside another, and the road's layer a child
+                     // of a moving null layer.
+                     json& shapes = doc["layers"][1]["shapes"];
+                     shapes = json::array(
+                         {{{"ty", "gr"},
+                           {"nm", "Outer"},
+                           {"it", json::array({shapes[0],
+                                               {{"ty", "tr"}, {"p", Static({15, -10})},
+                                                {"a", Static({0, 0})}, {"s", Static({100, 100})},
+                                                {"r", Static(-5)}, {"o", Static(100)}}})}}});
+                     doc["layers"][1]["parent"] = 9;
+                     doc["layers"].push_back(
+                         {{"ddd", 0}, {"ind", 9}, {"ty", 3}, {"nm", "Rig"}, {"sr", 1},
+                          {"ks", {{"o", Static(100)}, {"r", Static(0)},
+                                  {"p", Linear({0, 0, 0}, {-30, 25, 0}, 119)},
+                                  {"a", Static({0, 0, 0})}, {"s", Static({100, 100, 100})}}},
+                          {"ao", 0}, {"ip", 0}, {"op", 120}, {"st", 0}, {"bm", 0}});
+                   },
+                   [](LottieOptions& o) { o.path = "Road/Outer/Group 1/Path 1"; },
+                   [](double frame) {
+                     const double progress = frame / 119.0;
+                     return Transform({0, 0}, {1, 1}, 0, {-30 * progress, 25 * progress});
+                   },
+                   Compose(ROAD_GROUP, Transform({0, 0}, {1, 1}, -5, {15, -10})),
+                   "/layers/1/shapes/0/it/0/it/0/ks/k", OpenFraction, {0, 45, 100}},
         FollowCase{"FractionalRateAndOffsets",
                    [](json& doc) { doc["fr"] = 29.97; },
                    [](LottieOptions& o) { o.offsets = {"10=20", "100=80"}; },
