@@ -33,6 +33,8 @@ struct Refusal {
 
 std::string AsText(const json& doc) { return doc.dump(); }
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class LottieCommandRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(LottieCommandRefuses, WithOneLineAndWritesNothing) {

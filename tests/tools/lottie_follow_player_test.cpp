@@ -264,6 +264,8 @@ void UseDisc(json& doc) {
 
 double OpenFraction(double frame) { return frame / 119.0; }
 
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
+
 class LottieFollowPlayer : public ::testing::TestWithParam<FollowCase> {};
 
 TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
