@@ -27,8 +27,10 @@ struct LayerInfo {
   double start_time = 0;      // `st`: its own time 0 in frames of its composition
   double stretch = 1;         // `sr`
   // The layer's own size, which the effect's layer takes: a solid's `sw`, `sh`, a
-  // precomp's `w`, `h`, otherwise the composition's (a shape layer is as large
-  // as its composition in the host).
+  // precomp's `w`, `h` (or its composition's), an image's asset's `w`, `h`,
+  // otherwise the composition's (a shape layer is as large as its composition in
+  // the host). A precomp asset's composition is as large as the asset's own
+  // `w`, `h`, or else as a precomp layer that shows it says.
   int width = 0;
   int height = 0;
 
@@ -44,13 +46,14 @@ struct PathShape {
   std::vector<output::MaskVertex> vertices;
 };
 
-// A keyframe of a path's shape as read, before the groups' transforms apply.
+// A keyframe of a path's shape as read, before the groups' transforms apply. An
+// older exporter's last keyframe carries its time alone; its `start` is then the
+// `e` of the keyframe before it.
 struct ShapeKeyframe {
   double time = 0;
   bool hold = false;
   double ease_out_x = 0, ease_out_y = 0, ease_in_x = 1, ease_in_y = 1;
-  PathShape start;               // `s` (for an older exporter's last keyframe,
-                                 // the `e` of the keyframe before it)
+  PathShape start;               // `s`
   std::optional<PathShape> end;  // `e`, where the keyframe carries one
 };
 
@@ -82,7 +85,7 @@ class LottiePath {
   std::string file_;                      // for messages
   PathShape static_shape_;                // as read, when not keyframed
   std::vector<ShapeKeyframe> keyframes_;  // in the file's order; empty when static
-  Affine fold_;                           // the enclosing groups' transforms, innermost first
+  Affine fold_;                           // the groups' transforms, composed innermost first
 };
 
 // A line of the listing that an error shows: every path by name, with its pointer.
@@ -91,7 +94,9 @@ struct PathListing {
   std::string pointer;
 };
 
-// Every mask and shape path of every composition, in file order.
+// Every mask and shape path of every composition, in file order: the root's
+// layers, then each precomp asset's; in a layer, its masks, then its shapes depth
+// first. Paths that FindPath would refuse are listed too.
 std::vector<PathListing> ListPaths(const Document& document);
 
 // A path by name ("Road/Group 1/Path 1", "Road/mask:Mask 1": the layer's name, then
@@ -101,7 +106,9 @@ std::vector<PathListing> ListPaths(const Document& document);
 // name matches twice (listing the pointers of each), and for what cannot be
 // folded exactly: an animated group transform, an expression on the path or on a
 // group transform (each naming the property by its pointer), a path whose
-// keyframes change its vertex count.
+// keyframes change its vertex count or closedness, a shape that is not one (arrays
+// of different lengths, values that are not numbers), and a layer with no time of
+// its own (`sr` 0). A name that starts with "/" is taken for a pointer.
 LottiePath FindPath(const Document& document, std::string_view name_or_pointer);
 
 // A layer of one composition (`composition`, as in LayerInfo) by name, or by its
