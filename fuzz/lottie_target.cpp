@@ -73,10 +73,10 @@ void EvaluateLayer(const Document& document, const LayerInfo& layer) {
     }
   }
   try {
-    const nlohmann::json& json =
-        document.Json().at(nlohmann::json::json_pointer(layer.pointer)).at("ks");
+    const nlohmann::ordered_json& json =
+        document.Json().at(nlohmann::ordered_json::json_pointer(layer.pointer)).at("ks");
     for (double frame : {-1.0, 0.0, 7.5, 1e6}) TransformAt(json, layer.LocalFrame(frame));
-  } catch (const nlohmann::json::out_of_range&) {
+  } catch (const nlohmann::ordered_json::out_of_range&) {
     // A layer without a transform.
   } catch (const LottieError&) {
   }

@@ -56,7 +56,9 @@ std::array<double, 2> ScaleOf(const Document& document, const LayerInfo& layer, 
   const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
   const json* s = ks != nullptr ? Find(*ks, "s") : nullptr;
   if (s == nullptr) return {1.0, 1.0};
-  const std::vector<double> v = lottie::ValueAt(*s, layer.LocalFrame(frame));
+  const std::string pointer = layer.pointer + "/ks/s";
+  const std::vector<double> v =
+      lottie::ValueAt(*s, layer.LocalFrame(frame), lottie::PropertyPlace{document.File(), pointer});
   if (v.empty()) return {1.0, 1.0};
   return {v[0] / 100.0, (v.size() > 1 ? v[1] : v[0]) / 100.0};
 }

@@ -31,7 +31,8 @@ output::MaskGeometry OutlineAt(const lottie::Document& document, const lottie::L
   for (lottie::LayerInfo l = layer;;) {
     const nlohmann::ordered_json& json = document.Json()[nlohmann::ordered_json::json_pointer(l.pointer)];
     if (json.contains("ks"))
-      to_composition = to_composition.Then(lottie::TransformAt(json["ks"], l.LocalFrame(frame)));
+      to_composition = to_composition.Then(lottie::TransformAt(
+          json["ks"], l.LocalFrame(frame), lottie::PropertyPlace{document.File(), l.pointer + "/ks"}));
     if (!l.parent) break;
     l = lottie::FindLayer(document, l.composition, "#" + std::to_string(*l.parent));
   }
