@@ -91,6 +91,16 @@ class PathFinder {
       }
     }
     const Node item(site.item, site.pointer, file);
+    if (!site.modifier.empty()) {
+      // Players draw the path reshaped; a follower of the path as written would
+      // leave the drawn line.
+      const nlohmann::ordered_json& modifier =
+          document.Json()[nlohmann::ordered_json::json_pointer(site.modifier)];
+      Node(modifier, site.modifier, file)
+          .Fail(std::string("a ") + ReshapingModifier(modifier.at("ty").get<std::string>()) +
+                " modifier reshapes the path as players draw it, which a follower of the path "
+                "as written would not follow; apply or remove it first");
+    }
     const Node property = item.Required(site.is_mask ? "pt" : "ks");
     if (HasExpression(property.Value())) {
       property.Fail("the path has an expression, which Lottie players do not run");

@@ -1,5 +1,7 @@
 #include "lottie_walk.h"
 
+#include <utility>
+
 #include "lottie_node.h"
 
 namespace refhost::lottie {
@@ -12,6 +14,17 @@ const std::string* ItemType(const nlohmann::ordered_json& item) {
   if (!item.is_object()) return nullptr;
   const auto ty = item.find("ty");
   return ty != item.end() && ty->is_string() ? &ty->get_ref<const std::string&>() : nullptr;
+}
+
+// The first reshaping modifier after position `index` among a group's items.
+std::string ModifierAfter(const nlohmann::ordered_json& items, std::size_t index,
+                          const std::string& pointer) {
+  for (std::size_t j = index + 1; j < items.size(); ++j) {
+    const std::string* type = ItemType(items[j]);
+    if (type != nullptr && ReshapingModifier(*type) != nullptr)
+      return pointer + "/" + std::to_string(j);
+  }
+  return "";
 }
 
 class Walk {
@@ -27,7 +40,7 @@ class Walk {
       if (!mask.is_object()) continue;
       const std::string name = layer_name + "/mask:" + NameOf(mask);
       const std::string pointer = layer_pointer + "/masksProperties/" + std::to_string(i);
-      visit_({composition_, layer_index_, mask, name, pointer, true, groups_});
+      visit_({composition_, layer_index_, mask, name, pointer, true, groups_, NO_MODIFIER});
     }
   }
 
@@ -41,13 +54,16 @@ class Walk {
       if (*type == "sh") {
         const std::string name = prefix + "/" + NameOf(item);
         const std::string item_pointer = pointer + "/" + std::to_string(i);
-        visit_({composition_, layer_index_, item, name, item_pointer, false, groups_});
+        const std::string modifier = Modifier(items, i, pointer);
+        visit_({composition_, layer_index_, item, name, item_pointer, false, groups_, modifier});
       } else if (*type == "gr") {
         const auto it = item.find("it");
         if (it == item.end() || !it->is_array()) continue;
         const std::string group_pointer = pointer + "/" + std::to_string(i) + "/it";
         groups_.push_back(GroupTransform(*it, group_pointer));
+        modifiers_.push_back(Modifier(items, i, pointer));
         Items(*it, group_pointer, prefix + "/" + NameOf(item));
+        modifiers_.pop_back();
         groups_.pop_back();
       }
     }
@@ -69,13 +85,33 @@ class Walk {
     return site;
   }
 
+  // The modifier that applies to the item at `index`: an outer group's, or one
+  // after it in its own group.
+  std::string Modifier(const nlohmann::ordered_json& items, std::size_t index,
+                       const std::string& pointer) const {
+    if (!modifiers_.empty() && !modifiers_.back().empty()) return modifiers_.back();
+    return ModifierAfter(items, index, pointer);
+  }
+
+  inline static const std::string NO_MODIFIER;
   const Composition& composition_;
   std::size_t layer_index_;
   const std::function<void(const PathSite&)>& visit_;
   std::vector<GroupSite> groups_;
+  std::vector<std::string> modifiers_;  // per enclosing group, outermost first
 };
 
 }  // namespace
+
+const char* ReshapingModifier(const std::string& type) {
+  static constexpr std::pair<const char*, const char*> MODIFIERS[] = {
+      {"rd", "round corners"}, {"pb", "pucker and bloat"}, {"tw", "twist"},
+      {"zz", "zig zag"},       {"op", "offset path"},      {"mm", "merge paths"}};
+  for (const auto& [key, name] : MODIFIERS) {
+    if (type == key) return name;
+  }
+  return nullptr;
+}
 
 std::string NameOf(const nlohmann::ordered_json& object) {
   const auto nm = object.find("nm");

@@ -25,7 +25,15 @@ struct PathSite {
   const std::string& pointer;
   bool is_mask;
   const std::vector<GroupSite>& groups;  // outermost first; none for a mask
+  // The first modifier that reshapes the path as players draw it (round corners,
+  // pucker and bloat, twist, zig zag, offset path, merge paths), by its pointer;
+  // empty when none applies. A modifier applies to the items before it in its
+  // group, and to everything inside those.
+  const std::string& modifier;
 };
+
+// "round corners" for "rd", and so on; null for an item that is no such modifier.
+const char* ReshapingModifier(const std::string& type);
 
 // Calls `visit` for every path in file order: the root composition, then each
 // precomp asset's; within a layer its masks, then its shapes depth first. What
