@@ -132,10 +132,10 @@ const BadScene BAD_SCENES[] = {
      },
      "/steps/0/draw",
      "unknown step \"draw\" (known: render, set, bake, fail_call, suite_unavailable, "
-     "clear_faults)"},
+     "clear_faults, write_lottie)"},
     {"step with two actions", [](json& j) { j[P("/steps/0/bake")] = json::object(); }, "/steps/0",
-     "a step is an object with one key: render, set, bake, fail_call, suite_unavailable or "
-     "clear_faults"},
+     "a step is an object with one key: render, set, bake, fail_call, suite_unavailable, "
+     "clear_faults or write_lottie"},
     {"frame after the layer ends", [](json& j) { j[P("/steps/0/render/time")] = 30; },
      "/steps/0/render/time", "outside 0 to 29"},
     {"range ending before it starts",

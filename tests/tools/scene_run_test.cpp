@@ -94,7 +94,11 @@ TEST(SceneRun, DemoWritesEveryFileItAnnounces) {
             std::string::npos)
       << out.str();
   // Exactly the announced files (and their folders): no staging folder left over.
-  std::vector<std::string> expected = {"demo", "demo/bakes", "demo/frames"};
+  // The Lottie bridge's input, output and preview come after the scene's files.
+  std::vector<std::string> expected = {"demo", "demo/bakes", "demo/frames", "demo/lottie",
+                                       "demo/lottie/road-and-car.json",
+                                       "demo/lottie/road-and-car-follow.json",
+                                       "demo/lottie/road-and-car-follow-preview.png"};
   std::set<std::size_t> ranges_listed;
   for (const scene::PlannedFile& file : plan) {
     expected.push_back((std::filesystem::path("demo") / file.path).string());
