@@ -159,13 +159,12 @@ void PrintFigures(const CollectingReporter& r) {
   Row("module heap allocations in all the bakes", allocations, "", Goal::AT_MOST, 0,
       "0 (and no allocator in the file)");
   Row("Lottie read + follow written / JSON parse + dump, large file",
-      r.Counter("BM_LottieReadWrite/bridge_per_library"), "x",
-      Goal::AT_MOST, 1.5, "<= 1.5");
+      r.Counter("BM_LottieReadWrite/bridge_per_library"), "x", Goal::AT_MOST, 1.5, "<= 1.5");
   Row("  the same over parse + dump into sorted objects",
       r.Counter("BM_LottieReadWrite/bridge_per_sorted_library"), "x", Goal::NONE, 0,
       "(for reference)");
-  Row("  the file, MB", r.Counter("BM_LottieReadWrite/file_mb"), "MB",
-      Goal::NONE, 0, "(a few MB, 400 layers, 1200 paths)");
+  Row("  the file, MB", r.Counter("BM_LottieReadWrite/file_mb"), "MB", Goal::NONE, 0,
+      "(a few MB, 400 layers, 1200 paths)");
 }
 
 }  // namespace

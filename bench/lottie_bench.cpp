@@ -5,10 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "bench_support.h"
 #include "refhost/lottie/lottie_document.h"
@@ -36,8 +35,9 @@ json Shape(int seed, int vertices) {
 }
 
 json Transform() {
-  return {{"ty", "tr"},         {"p", Static({10, 20})}, {"a", Static({0, 0})},
-          {"s", Static({100, 100})}, {"r", Static(5)},     {"o", Static(100)}};
+  return {{"ty", "tr"},          {"p", Static({10, 20})},
+          {"a", Static({0, 0})}, {"s", Static({100, 100})},
+          {"r", Static(5)},      {"o", Static(100)}};
 }
 
 // An exporter's output in miniature, many times over: shape layers of groups of
@@ -63,21 +63,39 @@ std::string LargeFile() {
       groups.push_back(
           {{"ty", "gr"},
            {"nm", "Group " + std::to_string(g + 1)},
-           {"it", json::array({{{"ty", "sh"}, {"nm", "Path 1"}, {"ks", path}},
-                               {{"ty", "st"}, {"c", Static({0.2, 0.3, 0.4, 1})}, {"o", Static(100)},
-                                {"w", Static(4)}, {"lc", 2}, {"lj", 2}},
-                               {{"ty", "fl"}, {"c", Static({0.9, 0.5, 0.1, 1})}, {"o", Static(100)}},
-                               Transform()})}});
+           {"it",
+            json::array({{{"ty", "sh"}, {"nm", "Path 1"}, {"ks", path}},
+                         {{"ty", "st"},
+                          {"c", Static({0.2, 0.3, 0.4, 1})},
+                          {"o", Static(100)},
+                          {"w", Static(4)},
+                          {"lc", 2},
+                          {"lj", 2}},
+                         {{"ty", "fl"}, {"c", Static({0.9, 0.5, 0.1, 1})}, {"o", Static(100)}},
+                         Transform()})}});
     }
-    layers.push_back({{"ddd", 0}, {"ind", l + 1}, {"ty", 4}, {"nm", "Layer " + std::to_string(l + 1)},
+    layers.push_back({{"ddd", 0},
+                      {"ind", l + 1},
+                      {"ty", 4},
+                      {"nm", "Layer " + std::to_string(l + 1)},
                       {"sr", 1},
-                      {"ks", {{"o", Static(100)}, {"r", Static(0)}, {"p", Static({0, 0, 0})},
-                              {"a", Static({0, 0, 0})}, {"s", Static({100, 100, 100})}}},
-                      {"ao", 0}, {"ip", 0}, {"op", FRAMES}, {"st", 0}, {"bm", 0},
+                      {"ks",
+                       {{"o", Static(100)},
+                        {"r", Static(0)},
+                        {"p", Static({0, 0, 0})},
+                        {"a", Static({0, 0, 0})},
+                        {"s", Static({100, 100, 100})}}},
+                      {"ao", 0},
+                      {"ip", 0},
+                      {"op", FRAMES},
+                      {"st", 0},
+                      {"bm", 0},
                       {"shapes", groups}});
   }
-  return json{{"v", "5.7.4"}, {"fr", 60}, {"ip", 0}, {"op", FRAMES}, {"w", 1920}, {"h", 1080},
-              {"nm", "Large"}, {"ddd", 0}, {"assets", json::array()}, {"layers", layers}}
+  return json{{"v", "5.7.4"},    {"fr", 60},  {"ip", 0},
+              {"op", FRAMES},    {"w", 1920}, {"h", 1080},
+              {"nm", "Large"},   {"ddd", 0},  {"assets", json::array()},
+              {"layers", layers}}
       .dump();
 }
 
@@ -105,7 +123,8 @@ void BM_LottieReadWrite(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     });
     bridge.Time([&] {
-      const refhost::lottie::Document document = refhost::lottie::Document::Parse(text, "large.json");
+      const refhost::lottie::Document document =
+          refhost::lottie::Document::Parse(text, "large.json");
       const refhost::lottie::LottiePath path =
           refhost::lottie::FindPath(document, "Layer 200/Group 2/Path 1");
       const refhost::output::FollowResult result =

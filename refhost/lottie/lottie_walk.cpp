@@ -46,7 +46,8 @@ class Walk {
 
   // The items of a layer's `shapes` or of a group's `it`. The nesting is bounded
   // by the document's depth limit, two levels per group.
-  void Items(const nlohmann::ordered_json& items, const std::string& pointer, const std::string& prefix) {
+  void Items(const nlohmann::ordered_json& items, const std::string& pointer,
+             const std::string& prefix) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const nlohmann::ordered_json& item = items[i];
       const std::string* type = ItemType(item);

@@ -14,14 +14,14 @@ namespace refhost::lottie {
 // A group around a shape path.
 struct GroupSite {
   const nlohmann::ordered_json* transform = nullptr;  // its `tr` item; none when it has none
-  std::string pointer;                        // that item's pointer
+  std::string pointer;                                // that item's pointer
 };
 
 struct PathSite {
   const Composition& composition;
   std::size_t layer_index;
   const nlohmann::ordered_json& item;  // the mask, or the `sh` item
-  const std::string& name;     // "Road/Group 1/Path 1", "Road/mask:Mask 1"
+  const std::string& name;             // "Road/Group 1/Path 1", "Road/mask:Mask 1"
   const std::string& pointer;
   bool is_mask;
   const std::vector<GroupSite>& groups;  // outermost first; none for a mask

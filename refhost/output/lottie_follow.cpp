@@ -26,15 +26,29 @@ std::string Describe(const LayerInfo& layer) {
   return text + " at " + layer.pointer;
 }
 
-// The layer and its parents, nearest first.
+std::optional<LayerInfo> LayerIfAny(const Document& document, const std::string& composition,
+                                    const std::string& name) {
+  try {
+    return lottie::FindLayer(document, composition, name);
+  } catch (const LottieError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<LayerInfo> ParentOf(const Document& document, const LayerInfo& layer) {
+  if (!layer.parent) return std::nullopt;
+  return LayerIfAny(document, layer.composition, "#" + std::to_string(*layer.parent));
+}
+
+// The layer and its parents, nearest first. A parent that is not in the file
+// ends the chain, as it does in players, which ignore it.
 std::vector<LayerInfo> ChainOf(const Document& document, const LayerInfo& layer) {
   std::vector<LayerInfo> chain{layer};
-  while (chain.back().parent) {
+  while (std::optional<LayerInfo> parent = ParentOf(document, chain.back())) {
     if (chain.size() > MAX_PARENT_DEPTH) {
       throw LottieError(document.File() + ": the parents of " + Describe(layer) + " form a loop");
     }
-    chain.push_back(lottie::FindLayer(document, layer.composition,
-                                      "#" + std::to_string(*chain.back().parent)));
+    chain.push_back(*parent);
   }
   return chain;
 }
@@ -103,22 +117,14 @@ bool HasExpression(const json& property) {
   return x != nullptr && x->is_string();
 }
 
-std::optional<LayerInfo> LayerIfAny(const Document& document, const std::string& composition,
-                                    const std::string& name) {
-  try {
-    return lottie::FindLayer(document, composition, name);
-  } catch (const LottieError&) {
-    return std::nullopt;
-  }
-}
-
 // The follower in the path's composition. One that is only in another
 // composition cannot be parented to the path's layer, and is refused as such.
 LayerInfo FollowerIn(const Document& document, const LayerInfo& path_layer,
                      const std::string& follower) {
   if (auto found = LayerIfAny(document, path_layer.composition, follower)) return *found;
   std::vector<std::string> compositions{"/layers"};
-  if (const json* assets = Find(document.Json(), "assets"); assets != nullptr && assets->is_array()) {
+  if (const json* assets = Find(document.Json(), "assets");
+      assets != nullptr && assets->is_array()) {
     for (std::size_t i = 0; i < assets->size(); ++i) {
       if (Find((*assets)[i], "layers") != nullptr)
         compositions.push_back("/assets/" + std::to_string(i) + "/layers");
@@ -148,16 +154,14 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
     if (parent.pointer == follower.pointer)
       throw LottieError(at + " is a parent of the path's layer, which cannot then follow it");
   }
-  if (follower.parent && path_layer.index && *follower.parent != *path_layer.index &&
-      !request.reparent) {
-    const LayerInfo parent = lottie::FindLayer(document, follower.composition,
-                                               "#" + std::to_string(*follower.parent));
-    throw LottieError(at + " has a parent, " + Describe(parent) +
+  const bool child_of_path =
+      follower.parent && path_layer.index && *follower.parent == *path_layer.index;
+  if (follower.parent && !child_of_path && !request.reparent) {
+    const std::optional<LayerInfo> parent = ParentOf(document, follower);
+    throw LottieError(at + " has a parent" + (parent ? ", " + Describe(*parent) : "") +
                       "; it follows the path only as a child of the path's layer "
                       "(give --reparent to let it change parents)");
   }
-  if (follower.parent && !path_layer.index && !request.reparent)
-    throw LottieError(at + " has a parent (give --reparent to let it change parents)");
   const json& layer = document.Json()[json::json_pointer(follower.pointer)];
   if (const json* ddd = Find(layer, "ddd"); ddd != nullptr && ddd->is_number() && *ddd != 0)
     throw LottieError(at + " is a 3D layer; only a 2D layer can follow a path");
@@ -205,10 +209,9 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
   if (follower.parent && *follower.parent != path_index) {
     note("its parent (#" + std::to_string(*follower.parent) + ") was replaced by the path's layer");
   }
+  const std::optional<LayerInfo> old_parent = ParentOf(document, follower);
   const std::vector<LayerInfo> old_chain =
-      follower.parent ? ChainOf(document, lottie::FindLayer(document, follower.composition,
-                                                           "#" + std::to_string(*follower.parent)))
-                      : std::vector<LayerInfo>{};
+      old_parent ? ChainOf(document, *old_parent) : std::vector<LayerInfo>{};
   const std::vector<LayerInfo> new_chain = ChainOf(document, path_layer);
   layer["parent"] = path_index;
 
@@ -230,8 +233,8 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
       if (HasExpression(*p)) note("the expression on its position was removed");
       if (std::size_t n = KeyframeCount(*p)) {
         note("its " + std::to_string(n) + " position keyframe(s) were replaced");
-      } else if (const json* k = Find(*p, "k"); k != nullptr && k->is_array() && k->size() >= 3 &&
-                                                 (*k)[2].is_number()) {
+      } else if (const json* k = Find(*p, "k");
+                 k != nullptr && k->is_array() && k->size() >= 3 && (*k)[2].is_number()) {
         dimensions = 3;
         depth = (*k)[2].get<double>();
       }
@@ -298,8 +301,9 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
                               json::array({s[0] * 100.0, s[1] * 100.0, 100.0})));
     }
     ks["s"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
-    note("its scale was keyed at every frame to keep its size on screen under the path's "
-         "animated scale");
+    note(
+        "its scale was keyed at every frame to keep its size on screen under the path's "
+        "animated scale");
   } else if (std::abs(kept[0] - own[0]) > 1e-12 || std::abs(kept[1] - own[1]) > 1e-12) {
     ks["s"] = {{"a", 0}, {"k", json::array({kept[0] * 100.0, kept[1] * 100.0, 100.0})}};
     char text[96];

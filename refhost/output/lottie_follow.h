@@ -4,11 +4,10 @@
 // what every player shows: plain keyframes, one per baked frame.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
@@ -40,8 +39,8 @@ lottie::LayerInfo CheckFollower(const lottie::Document& document,
                                 const lottie::LayerInfo& path_layer, const FollowRequest& request);
 
 struct FollowResult {
-  nlohmann::ordered_json animation;        // the copy with the follow written in
-  std::vector<std::string> notes;  // what of the follower was replaced, one line each
+  nlohmann::ordered_json animation;  // the copy with the follow written in
+  std::vector<std::string> notes;    // what of the follower was replaced, one line each
 };
 
 // Writes the samples (in frame order) into a copy of the document: the follower is

@@ -14,7 +14,8 @@ struct LottiePlayer::Animation {
   }
 };
 
-LottiePlayer::LottiePlayer(const std::string& json_text) : animation_(std::make_unique<Animation>()) {
+LottiePlayer::LottiePlayer(const std::string& json_text)
+    : animation_(std::make_unique<Animation>()) {
   // An empty key keeps the player from caching the animation between loads, so
   // every file is read afresh.
   animation_->handle = lottie_animation_from_data(json_text.c_str(), "", "");

@@ -89,7 +89,8 @@ std::vector<PlannedFile> PlanOutputs(const Scene& scene) {
       files.push_back({OutputKind::BAKE_PICTURE, BakePicturePath(step), i, bake->time});
     } else if (const auto* lottie = std::get_if<WriteLottieStep>(&step.action)) {
       files.push_back({OutputKind::LOTTIE, LottiePath(step), i, 0});
-      if (lottie->preview) files.push_back({OutputKind::LOTTIE_PREVIEW, LottiePreviewPath(step), i, 0});
+      if (lottie->preview)
+        files.push_back({OutputKind::LOTTIE_PREVIEW, LottiePreviewPath(step), i, 0});
     }
   }
   files.push_back({OutputKind::KEYFRAMES, KeyframesPath(), scene.steps.size(), 0});

@@ -160,7 +160,8 @@ class Parser {
         // The file's path decides the shape and whether it is closed.
         for (const char* key : {"closed", "vertices", "shapes"}) {
           if (auto n = m.Optional(key))
-            n->Fail(std::string(key) + " comes from the Lottie file; a mask takes one or the other");
+            n->Fail(std::string(key) +
+                    " comes from the Lottie file; a mask takes one or the other");
         }
         ReadLottieMask(*lottie, scene_.time, base_dir_, mask);
         scene_.masks.push_back(std::move(mask));

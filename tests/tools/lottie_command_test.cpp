@@ -1,5 +1,7 @@
 // The lottie command's refusals: each bad input gets one clear line and nothing
 // is written; and what the command tells of the follower it changed.
+#include "host/lottie_command.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "host/commands.h"
-#include "host/lottie_command.h"
 #include "temp_dir.h"
 
 namespace {
@@ -89,8 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                 [](json& doc) {
                   doc["layers"][1]["shapes"][0]["it"][3]["r"] = {
                       {"a", 1},
-                      {"k", {{{"t", 0}, {"s", {0}}, {"o", {{"x", {0}}, {"y", {0}}}}, {"i", {{"x", {1}}, {"y", {1}}}}},
-                             {{"t", 60}, {"s", {90}}}}}};
+                      {"k",
+                       {{{"t", 0},
+                         {"s", {0}},
+                         {"o", {{"x", {0}}, {"y", {0}}}},
+                         {"i", {{"x", {1}}, {"y", {1}}}}},
+                        {{"t", 60}, {"s", {90}}}}}};
                   return doc.dump();
                 },
                 Keep, "/layers/1/shapes/0/it/3/r"},
@@ -104,12 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
                 [](json& doc) {
                   json road = doc["layers"][1];
                   doc["assets"] = {{{"id", "roads"}, {"layers", {road}}}};
-                  doc["layers"][1] = {{"ddd", 0}, {"ind", 2}, {"ty", 0}, {"nm", "Roads"},
-                                      {"refId", "roads"}, {"sr", 1}, {"w", 640}, {"h", 360},
-                                      {"ks", {{"o", Static(100)}, {"r", Static(0)},
-                                              {"p", Static({0, 0, 0})}, {"a", Static({0, 0, 0})},
-                                              {"s", Static({100, 100, 100})}}},
-                                      {"ao", 0}, {"ip", 0}, {"op", 120}, {"st", 0}, {"bm", 0}};
+                  doc["layers"][1] = {{"ddd", 0},
+                                      {"ind", 2},
+                                      {"ty", 0},
+                                      {"nm", "Roads"},
+                                      {"refId", "roads"},
+                                      {"sr", 1},
+                                      {"w", 640},
+                                      {"h", 360},
+                                      {"ks",
+                                       {{"o", Static(100)},
+                                        {"r", Static(0)},
+                                        {"p", Static({0, 0, 0})},
+                                        {"a", Static({0, 0, 0})},
+                                        {"s", Static({100, 100, 100})}}},
+                                      {"ao", 0},
+                                      {"ip", 0},
+                                      {"op", 120},
+                                      {"st", 0},
+                                      {"bm", 0}};
                   return doc.dump();
                 },
                 [](LottieOptions& o) { o.path = "/assets/0/layers/0/shapes/0/it/0"; },
@@ -121,13 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 Keep, "--reparent"},
         Refusal{"OffsetOutsideThePercentage", AsText,
-                [](LottieOptions& o) { o.offsets = {"0=0", "50=150"}; }, "outside 0 to 100"},
+                [](LottieOptions& o) {
+                  o.offsets = {"0=0", "50=150"};
+                },
+                "outside 0 to 100"},
         Refusal{"OffsetNotFrameEqualsValue", AsText, [](LottieOptions& o) { o.offsets = {"half"}; },
                 "FRAME=VALUE"},
         Refusal{"OutputOverTheInput", AsText,
                 [](LottieOptions& o) { o.out = o.input.parent_path() / "." / "in.json"; },
                 "is the input"}),
-    [](const ::testing::TestParamInfo<Refusal>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<Refusal>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   TempDir dir;
@@ -147,9 +170,9 @@ TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   options.module = THIMBLEROUTE_MODULE_PATH;
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
-  for (const char* said : {"parent (#3) was replaced", "auto-orient was turned off",
-                           "split position was replaced", "expression on its rotation was removed",
-                           "120 position and rotation keyframes"}) {
+  for (const char* said :
+       {"parent (#3) was replaced", "auto-orient was turned off", "split position was replaced",
+        "expression on its rotation was removed", "120 position and rotation keyframes"}) {
     EXPECT_NE(out.str().find(said), std::string::npos) << said << " in:\n" << out.str();
   }
   std::ifstream in(dir / "out" / "car.json");

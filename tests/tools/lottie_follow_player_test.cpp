@@ -27,14 +27,18 @@ using namespace thimbleroute_cli;
 
 constexpr double PI = 3.14159265358979323846;
 
-std::filesystem::path DemoFile() { return std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json"; }
+std::filesystem::path DemoFile() {
+  return std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json";
+}
 
 json Load(const std::filesystem::path& file) {
   std::ifstream in(file);
   return json::parse(in);
 }
 
-void Save(const std::filesystem::path& file, const json& doc) { std::ofstream(file) << doc.dump(1); }
+void Save(const std::filesystem::path& file, const json& doc) {
+  std::ofstream(file) << doc.dump(1);
+}
 
 json Static(json k) { return {{"a", 0}, {"k", std::move(k)}}; }
 
@@ -50,13 +54,18 @@ json Linear(json from, json to, double last) {
 // The follower drawn as a magenta disc of radius 6 centred on its anchor.
 constexpr double DISC_RADIUS = 6;
 json Disc() {
-  return json::array({{{"ty", "gr"},
-                       {"nm", "Disc"},
-                       {"it",
-                        json::array({{{"ty", "el"}, {"d", 1}, {"s", Static({12, 12})}, {"p", Static({0, 0})}},
-                                     {{"ty", "fl"}, {"c", Static({1, 0, 1, 1})}, {"o", Static(100)}, {"r", 1}},
-                                     {{"ty", "tr"}, {"p", Static({0, 0})}, {"a", Static({0, 0})},
-                                      {"s", Static({100, 100})}, {"r", Static(0)}, {"o", Static(100)}}})}}});
+  return json::array(
+      {{{"ty", "gr"},
+        {"nm", "Disc"},
+        {"it",
+         json::array({{{"ty", "el"}, {"d", 1}, {"s", Static({12, 12})}, {"p", Static({0, 0})}},
+                      {{"ty", "fl"}, {"c", Static({1, 0, 1, 1})}, {"o", Static(100)}, {"r", 1}},
+                      {{"ty", "tr"},
+                       {"p", Static({0, 0})},
+                       {"a", Static({0, 0})},
+                       {"s", Static({100, 100})},
+                       {"r", Static(0)},
+                       {"o", Static(100)}}})}}});
 }
 
 struct Point {
@@ -257,9 +266,14 @@ Matrix MovingRoadLayer(double frame) {
 
 void UseDisc(json& doc) {
   doc["layers"][0]["shapes"] = Disc();
-  doc["layers"][1]["shapes"][0]["it"][3] = {
-      {"ty", "tr"},     {"p", Static({320, 180})}, {"a", Static({10, -5})}, {"s", Static({90, 110})},
-      {"r", Static(15)}, {"o", Static(100)},       {"sk", Static(0)},       {"sa", Static(0)}};
+  doc["layers"][1]["shapes"][0]["it"][3] = {{"ty", "tr"},
+                                            {"p", Static({320, 180})},
+                                            {"a", Static({10, -5})},
+                                            {"s", Static({90, 110})},
+                                            {"r", Static(15)},
+                                            {"o", Static(100)},
+                                            {"sk", Static(0)},
+                                            {"sa", Static(0)}};
 }
 
 double OpenFraction(double frame) { return frame / 119.0; }
@@ -298,7 +312,8 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
   const json& shape = written[json::json_pointer(c.shape_pointer)];
   const json& rotation = written["layers"][0]["ks"]["r"]["k"];
   for (std::size_t i = 1; i < rotation.size(); ++i) {
-    EXPECT_LT(std::abs(rotation[i]["s"][0].get<double>() - rotation[i - 1]["s"][0].get<double>()), 180.0)
+    EXPECT_LT(std::abs(rotation[i]["s"][0].get<double>() - rotation[i - 1]["s"][0].get<double>()),
+              180.0)
         << "rotation keyframe " << i << " turns the long way round";
   }
   for (double frame : c.frames) {
@@ -309,7 +324,8 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
     ASSERT_TRUE(expected.x > DISC_RADIUS && expected.x < player.Width() - DISC_RADIUS &&
                 expected.y > DISC_RADIUS && expected.y < player.Height() - DISC_RADIUS)
         << "the case checks a frame where the disc is off the picture";
-    const Blob disc = FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
+    const Blob disc =
+        FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
     ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
     EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
     EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
@@ -329,9 +345,15 @@ const Matrix IDENTITY{};
 INSTANTIATE_TEST_SUITE_P(
     Cases, LottieFollowPlayer,
     ::testing::Values(
-        FollowCase{"StaticLayer", [](json&) {}, [](LottieOptions&) {},
-                   [](double) { return IDENTITY; }, ROAD_GROUP,
-                   "/layers/1/shapes/0/it/0/ks/k", OpenFraction, {0, 13, 40, 77, 119}, 90},
+        FollowCase{"StaticLayer",
+                   [](json&) {},
+                   [](LottieOptions&) {},
+                   [](double) { return IDENTITY; },
+                   ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k",
+                   OpenFraction,
+                   {0, 13, 40, 77, 119},
+                   90},
         FollowCase{"MovingTurningScaledLayer",
                    [](json& doc) {
                      json& ks = doc["layers"][1]["ks"];
@@ -340,27 +362,43 @@ INSTANTIATE_TEST_SUITE_P(
                      ks["r"] = Static(10);
                      ks["s"] = Static({110, 110, 100});
                    },
-                   [](LottieOptions&) {}, MovingRoadLayer, ROAD_GROUP,
-                   "/layers/1/shapes/0/it/0/ks/k", OpenFraction, {0, 30, 60, 90}},
+                   [](LottieOptions&) {},
+                   MovingRoadLayer,
+                   ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k",
+                   OpenFraction,
+                   {0, 30, 60, 90}},
         FollowCase{"NestedGroupsAndAParentedPathLayer",
                    [](json& doc) {
                      // The road's group inside another, and the road's layer a child
                      // of a moving null layer.
                      json& shapes = doc["layers"][1]["shapes"];
-                     shapes = json::array(
-                         {{{"ty", "gr"},
-                           {"nm", "Outer"},
-                           {"it", json::array({shapes[0],
-                                               {{"ty", "tr"}, {"p", Static({15, -10})},
-                                                {"a", Static({0, 0})}, {"s", Static({100, 100})},
-                                                {"r", Static(-5)}, {"o", Static(100)}}})}}});
+                     shapes = json::array({{{"ty", "gr"},
+                                            {"nm", "Outer"},
+                                            {"it", json::array({shapes[0],
+                                                                {{"ty", "tr"},
+                                                                 {"p", Static({15, -10})},
+                                                                 {"a", Static({0, 0})},
+                                                                 {"s", Static({100, 100})},
+                                                                 {"r", Static(-5)},
+                                                                 {"o", Static(100)}}})}}});
                      doc["layers"][1]["parent"] = 9;
-                     doc["layers"].push_back(
-                         {{"ddd", 0}, {"ind", 9}, {"ty", 3}, {"nm", "Rig"}, {"sr", 1},
-                          {"ks", {{"o", Static(100)}, {"r", Static(0)},
-                                  {"p", Linear({0, 0, 0}, {-30, 25, 0}, 119)},
-                                  {"a", Static({0, 0, 0})}, {"s", Static({100, 100, 100})}}},
-                          {"ao", 0}, {"ip", 0}, {"op", 120}, {"st", 0}, {"bm", 0}});
+                     doc["layers"].push_back({{"ddd", 0},
+                                              {"ind", 9},
+                                              {"ty", 3},
+                                              {"nm", "Rig"},
+                                              {"sr", 1},
+                                              {"ks",
+                                               {{"o", Static(100)},
+                                                {"r", Static(0)},
+                                                {"p", Linear({0, 0, 0}, {-30, 25, 0}, 119)},
+                                                {"a", Static({0, 0, 0})},
+                                                {"s", Static({100, 100, 100})}}},
+                                              {"ao", 0},
+                                              {"ip", 0},
+                                              {"op", 120},
+                                              {"st", 0},
+                                              {"bm", 0}});
                    },
                    [](LottieOptions& o) { o.path = "Road/Outer/Group 1/Path 1"; },
                    [](double frame) {
@@ -368,26 +406,41 @@ INSTANTIATE_TEST_SUITE_P(
                      return Transform({0, 0}, {1, 1}, 0, {-30 * progress, 25 * progress});
                    },
                    Compose(ROAD_GROUP, Transform({0, 0}, {1, 1}, -5, {15, -10})),
-                   "/layers/1/shapes/0/it/0/it/0/ks/k", OpenFraction, {0, 45, 100}},
+                   "/layers/1/shapes/0/it/0/it/0/ks/k",
+                   OpenFraction,
+                   {0, 45, 100}},
         FollowCase{"FractionalRateAndOffsets",
                    [](json& doc) { doc["fr"] = 29.97; },
-                   [](LottieOptions& o) { o.offsets = {"10=20", "100=80"}; },
-                   [](double) { return IDENTITY; }, ROAD_GROUP,
+                   [](LottieOptions& o) {
+                     o.offsets = {"10=20", "100=80"};
+                   },
+                   [](double) { return IDENTITY; },
+                   ROAD_GROUP,
                    "/layers/1/shapes/0/it/0/ks/k",
-                   [](double f) { return f <= 10 ? 0.2 : f >= 100 ? 0.8 : 0.2 + 0.6 * (f - 10) / 90; },
+                   [](double f) {
+                     return f <= 10 ? 0.2 : f >= 100 ? 0.8 : 0.2 + 0.6 * (f - 10) / 90;
+                   },
                    {0, 10, 55, 100, 119}},
         FollowCase{"ClosedMaskOnAnotherLayer",
                    [](json& doc) {
                      doc["layers"][2]["masksProperties"] = json::array(
-                         {{{"nm", "Loop"}, {"mode", "n"}, {"inv", false}, {"o", Static(100)},
+                         {{{"nm", "Loop"},
+                           {"mode", "n"},
+                           {"inv", false},
+                           {"o", Static(100)},
                            {"pt", Static({{"c", true},
                                           {"v", {{100, 100}, {540, 100}, {540, 260}, {100, 260}}},
                                           {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
                                           {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}})}}});
                    },
                    [](LottieOptions& o) { o.path = "Grass/mask:Loop"; },
-                   [](double) { return IDENTITY; }, IDENTITY, "/layers/2/masksProperties/0/pt/k",
-                   [](double f) { return std::fmod(f / 119.0, 1.0); }, {0, 25, 50, 90, 118}}),
-    [](const ::testing::TestParamInfo<FollowCase>& param_info) { return std::string(param_info.param.name); });
+                   [](double) { return IDENTITY; },
+                   IDENTITY,
+                   "/layers/2/masksProperties/0/pt/k",
+                   [](double f) { return std::fmod(f / 119.0, 1.0); },
+                   {0, 25, 50, 90, 118}}),
+    [](const ::testing::TestParamInfo<FollowCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace

@@ -74,10 +74,10 @@ TEST(LottieRefusals, APathThatAModifierReshapes) {
   const char* path = R"({"ty": "sh", "nm": "P", "ks": {"a": 0, "k": {"c": false,
       "v": [[0, 0], [10, 0]], "i": [[0, 0], [0, 0]], "o": [[0, 0], [0, 0]]}}})";
   const std::string round = R"({"ty": "rd", "nm": "Round", "r": {"a": 0, "k": 5}})";
-  const Document document = LottieWithLayers(
-      std::string(R"({"ty": 4, "nm": "L", "ip": 0, "op": 30, "shapes": [)") +
-      R"({"ty": "gr", "nm": "Outer", "it": [{"ty": "gr", "nm": "Inner", "it": [)" + path +
-      "]}, " + round + "]}, " + path + "]}");
+  const Document document =
+      LottieWithLayers(std::string(R"({"ty": 4, "nm": "L", "ip": 0, "op": 30, "shapes": [)") +
+                       R"({"ty": "gr", "nm": "Outer", "it": [{"ty": "gr", "nm": "Inner", "it": [)" +
+                       path + "]}, " + round + "]}, " + path + "]}");
   EXPECT_EQ(LottieErrorOf([&] { FindPath(document, "L/Outer/Inner/P"); }),
             "inline.json: /layers/0/shapes/0/it/1: a round corners modifier reshapes the path "
             "as players draw it, which a follower of the path as written would not follow; "

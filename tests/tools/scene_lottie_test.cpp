@@ -30,7 +30,8 @@ json LottieMask(const char* file, const char* path) {
 }
 
 Scene Parse(const json& scene) {
-  return ParseScene(scene.dump(), "lottie-scene.json", std::string(THIMBLEROUTE_TEST_DATA) + "/lottie");
+  return ParseScene(scene.dump(), "lottie-scene.json",
+                    std::string(THIMBLEROUTE_TEST_DATA) + "/lottie");
 }
 
 // The host interpolates linearly between a mask's keyframes; the file eases. A
@@ -43,7 +44,8 @@ TEST(SceneLottie, AnimatedPathIsKeyedAtEveryFrameItMoves) {
   ASSERT_TRUE(mask.lottie);
   EXPECT_EQ(mask.name, "Wave/Group 1/Path 1");
   const refhost::lottie::Document document = LottieFixture("animated.json");
-  const refhost::lottie::LottiePath path = refhost::lottie::FindPath(document, "Wave/Group 1/Path 1");
+  const refhost::lottie::LottiePath path =
+      refhost::lottie::FindPath(document, "Wave/Group 1/Path 1");
   EXPECT_EQ(mask.shapes.front().time, 0);
   EXPECT_EQ(mask.shapes.back().time, static_cast<A_long>(path.LastKeyFrame()));
   for (const refhost::scene::MaskShape& shape : mask.shapes) {
@@ -61,7 +63,8 @@ TEST(SceneLottie, StartShiftsTheFileAgainstTheScenesClock) {
   mask["lottie"]["start"] = 10;
   const Scene scene = Parse(SceneWith(mask));
   const refhost::lottie::Document document = LottieFixture("animated.json");
-  const refhost::lottie::LottiePath path = refhost::lottie::FindPath(document, "Wave/Group 1/Path 1");
+  const refhost::lottie::LottiePath path =
+      refhost::lottie::FindPath(document, "Wave/Group 1/Path 1");
   // Scene time 0 is the file's frame 10, so the file's last key comes 10 earlier.
   EXPECT_EQ(scene.masks[0].shapes.back().time, static_cast<A_long>(path.LastKeyFrame()) - 10);
   EXPECT_EQ(scene.masks[0].shapes.front().vertices[1].y, path.ShapeAt(10).vertices[1].y);
@@ -71,9 +74,10 @@ TEST(SceneLottie, StaticMaskOfASolidIsOneShapeAndClosed) {
   const Scene scene = Parse(SceneWith(LottieMask("masks.json", "/layers/1/masksProperties/0")));
   EXPECT_FALSE(scene.masks[0].keyframed);
   EXPECT_EQ(scene.masks[0].shapes.size(), 1u);
-  EXPECT_EQ(scene.masks[0].closed, scene.masks[0].lottie->document->Json()["layers"][1]
-                                       ["masksProperties"][0]["pt"]["k"]["c"]
-                                           .get<bool>());
+  EXPECT_EQ(scene.masks[0].closed,
+            scene.masks[0]
+                .lottie->document->Json()["layers"][1]["masksProperties"][0]["pt"]["k"]["c"]
+                .get<bool>());
 }
 
 struct Refusal {

@@ -95,7 +95,10 @@ TEST(SceneRun, DemoWritesEveryFileItAnnounces) {
       << out.str();
   // Exactly the announced files (and their folders): no staging folder left over.
   // The Lottie bridge's input, output and preview come after the scene's files.
-  std::vector<std::string> expected = {"demo", "demo/bakes", "demo/frames", "demo/lottie",
+  std::vector<std::string> expected = {"demo",
+                                       "demo/bakes",
+                                       "demo/frames",
+                                       "demo/lottie",
                                        "demo/lottie/road-and-car.json",
                                        "demo/lottie/road-and-car-follow.json",
                                        "demo/lottie/road-and-car-follow-preview.png"};

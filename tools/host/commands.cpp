@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "lottie_command.h"
 #include "plugin/params/param_index.h"
 #include "refhost/machinery/host.h"
 #include "refhost/machinery/module.h"
+#include "refhost/output/atomic_file.h"
 #include "refhost/scene/plan.h"
 #include "refhost/scene/scene.h"
-#include "lottie_command.h"
-#include "refhost/output/atomic_file.h"
 #include "report.h"
 #include "scene_runner.h"
 
@@ -174,9 +174,9 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   lottie.preview = lottie_dir;
   lottie.module = options.module;
   lottie.progress = options.progress;
-  out << "Lottie: " << PROGRAM << " lottie " << lottie.input.string() << " --path \""
-      << lottie.path << "\" --follower " << lottie.follower << " --turn 90 --preview "
-      << lottie_dir.string() << "\n";
+  out << "Lottie: " << PROGRAM << " lottie " << lottie.input.string() << " --path \"" << lottie.path
+      << "\" --follower " << lottie.follower << " --turn 90 --preview " << lottie_dir.string()
+      << "\n";
   try {
     refhost::output::WriteFileAtomically(lottie.input, [](const std::filesystem::path& temp) {
       std::filesystem::copy_file(THIMBLEROUTE_DEMO_LOTTIE, temp,
@@ -187,11 +187,10 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   }
   code = LottieCommand(lottie, out, err);
   if (code != EXIT_OK) return code;
-  out << "Open " << (options.out / "bakes").string()
-      << " for the bakes, the contact sheets in " << options.out.string()
-      << " for the frames and " << lottie_dir.string()
-      << " for the Lottie files and what a player shows of them; the scene behind it: "
-      << PROGRAM << " demo --print-scene\n";
+  out << "Open " << (options.out / "bakes").string() << " for the bakes, the contact sheets in "
+      << options.out.string() << " for the frames and " << lottie_dir.string()
+      << " for the Lottie files and what a player shows of them; the scene behind it: " << PROGRAM
+      << " demo --print-scene\n";
   return EXIT_OK;
 }
 

@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "commands.h"
 #include "refhost/lottie/lottie_document.h"
@@ -89,8 +88,7 @@ std::vector<OffsetKey> ParseOffsets(const std::vector<std::string>& items, bool 
       key.value = std::strtod(value.c_str(), &end);
       ok = end == value.c_str() + value.size() && errno == 0 && std::isfinite(key.value);
     }
-    if (!ok)
-      throw CommandError("--offset " + item + ": write FRAME=VALUE, e.g. 0=0,59=100");
+    if (!ok) throw CommandError("--offset " + item + ": write FRAME=VALUE, e.g. 0=0,59=100");
     if (!closed && (key.value < 0 || key.value > 100))
       throw CommandError("--offset " + item + ": " + item.substr(eq + 1) +
                          " is outside 0 to 100 per cent (the path is open)");
@@ -146,18 +144,18 @@ std::string LottieSceneText(const LottieOptions& options) {
 
   char description[512];
   std::snprintf(description, sizeof description, "\"%s\" follows \"%s\" in %s",
-                options.follower.c_str(), path.Name().c_str(),
-                input.filename().string().c_str());
+                options.follower.c_str(), path.Name().c_str(), input.filename().string().c_str());
   const int width = std::clamp(layer.width, 1, 30000);
   const int height = std::clamp(layer.height, 1, 30000);
   json scene = {
       {"description", description},
-      {"layer", {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
+      {"layer",
+       {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
       {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step}}},
       {"masks",
-       json::array({{{"id", LOTTIE_MASK_ID},
-                     {"lottie", {{"file", input.string()}, {"path", path.Pointer()},
-                                 {"start", first}}}}})},
+       json::array(
+           {{{"id", LOTTIE_MASK_ID},
+             {"lottie", {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}}}}})},
       {"params",
        {{"path", LOTTIE_MASK_ID},
         {path.Closed() ? "offset_angle" : "offset_percent", {{"keyframes", keys}}}}},
@@ -206,7 +204,8 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
 
   // The run writes into a folder of its own; only the copy and its preview are
   // taken from there.
-  std::string staging = (std::filesystem::temp_directory_path() / "thimbleroute-lottie-XXXXXX").string();
+  std::string staging =
+      (std::filesystem::temp_directory_path() / "thimbleroute-lottie-XXXXXX").string();
   if (::mkdtemp(staging.data()) == nullptr)
     return fail(std::string("cannot make a working folder: ") + std::strerror(errno));
   struct Cleanup {

@@ -21,7 +21,7 @@ struct LottieOptions {
   // cent on an open path, degrees on a closed one. None: 0 to 100 % (or 360
   // degrees) over the path layer's frames.
   std::vector<std::string> offsets;
-  double turn = 0;  // the direction the art faces, 0 up, 90 right
+  double turn = 0;                               // the direction the art faces, 0 up, 90 right
   std::optional<std::filesystem::path> out;      // default: IN-follow.json beside IN
   std::optional<std::filesystem::path> preview;  // a folder for the preview
   bool reparent = false;

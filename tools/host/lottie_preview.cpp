@@ -29,10 +29,12 @@ output::MaskGeometry OutlineAt(const lottie::Document& document, const lottie::L
   const lottie::PathShape shape = path.ShapeAt(layer.LocalFrame(frame));
   lottie::Affine to_composition;
   for (lottie::LayerInfo l = layer;;) {
-    const nlohmann::ordered_json& json = document.Json()[nlohmann::ordered_json::json_pointer(l.pointer)];
+    const nlohmann::ordered_json& json =
+        document.Json()[nlohmann::ordered_json::json_pointer(l.pointer)];
     if (json.contains("ks"))
-      to_composition = to_composition.Then(lottie::TransformAt(
-          json["ks"], l.LocalFrame(frame), lottie::PropertyPlace{document.File(), l.pointer + "/ks"}));
+      to_composition = to_composition.Then(
+          lottie::TransformAt(json["ks"], l.LocalFrame(frame),
+                              lottie::PropertyPlace{document.File(), l.pointer + "/ks"}));
     if (!l.parent) break;
     l = lottie::FindLayer(document, l.composition, "#" + std::to_string(*l.parent));
   }
@@ -71,7 +73,8 @@ void DrawLottiePreview(const std::filesystem::path& file, const std::string& ani
   const int height = std::max(1, static_cast<int>(std::lround(player.Height() * scale)));
 
   std::vector<output::SheetCell> cells;
-  const int count = last < first ? 0 : static_cast<int>(std::min<double>(PREVIEW_CELLS, last - first + 1));
+  const int count =
+      last < first ? 0 : static_cast<int>(std::min<double>(PREVIEW_CELLS, last - first + 1));
   for (int i = 0; i < count; ++i) {
     const double frame =
         count == 1 ? first : std::round(first + (last - first) * i / (count - 1.0));

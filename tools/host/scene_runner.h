@@ -42,7 +42,7 @@ struct BakeSummary {
 // A bake written into a copy of a Lottie file.
 struct LottieSummary {
   std::string step;
-  std::filesystem::path file;   // the copy, relative to the output folder
+  std::filesystem::path file;     // the copy, relative to the output folder
   std::filesystem::path preview;  // its preview, or empty
   std::string follower;
   std::size_t keyframes = 0;       // on each of position and rotation
