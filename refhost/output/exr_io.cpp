@@ -83,6 +83,7 @@ void WriteExr(const std::filesystem::path& file, const Image& image, ExrPixels p
 }
 
 void SetExrThreads(int threads) { Imf::setGlobalThreadCount(threads); }
+int ExrThreads() { return Imf::globalThreadCount(); }
 
 Image ReadExr(const std::filesystem::path& file) {
   std::error_code ec;

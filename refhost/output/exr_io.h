@@ -18,6 +18,7 @@ void WriteExr(const std::filesystem::path& file, const Image& image, ExrPixels p
 // from then on (0: each file on the thread that writes it). Process-wide; the
 // bytes written are the same with any number.
 void SetExrThreads(int threads);
+int ExrThreads();
 
 // Reads R, G, B, A as a float image (a missing A reads as 1, a missing colour
 // channel as 0). Throws OutputError.

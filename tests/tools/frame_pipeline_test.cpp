@@ -50,7 +50,8 @@ output::Image Ramp(int width, int height, output::Depth depth, int seed) {
   return output::ConvertDepth(image, depth);
 }
 
-// A marker running along a line over a small test card, a range at each depth.
+// A marker running along a line over a small test card, a range at each depth
+// (the first with a contact sheet, whose cells the workers fill).
 constexpr char RANGES_SCENE[] = R"({
   "layer": {"width": 48, "height": 32, "pattern": "test-card"},
   "time": {"scale": 30, "step": 1, "duration": 30},
@@ -58,7 +59,7 @@ constexpr char RANGES_SCENE[] = R"({
   "params": {"path": 1, "guide": true,
              "offset_percent": {"keyframes": [{"time": 0, "value": 0}, {"time": 5, "value": 100}]}},
   "steps": [
-    {"render": {"range": [0, 6], "name": "r8"}},
+    {"render": {"range": [0, 6], "sheet": true, "name": "r8"}},
     {"render": {"range": [0, 6], "depth": 16, "name": "r16"}},
     {"render": {"range": [0, 6], "depth": 32, "name": "rf"}}
   ]
@@ -95,6 +96,9 @@ TEST(FramePipeline, EveryFrameIsByteForByteWhatTheSerialWritersMakeOfIt) {
   ASSERT_EQ(host.SequenceSetup(), PF_Err_NONE);
   ASSERT_EQ(host.UpdateParamsUI(), PF_Err_NONE);
 
+  // The serial writers as they were: OpenEXR without threads of its own.
+  const int exr_threads = output::ExrThreads();
+  output::SetExrThreads(0);
   int compared = 0;
   for (const scene::Step& step : s.steps) {
     const auto& render = std::get<scene::RenderStep>(step.action);
@@ -125,7 +129,13 @@ TEST(FramePipeline, EveryFrameIsByteForByteWhatTheSerialWritersMakeOfIt) {
       ++compared;
     }
   }
+  output::SetExrThreads(exr_threads);
   EXPECT_EQ(compared, 18);
+  // The workers filled the contact sheet's cells: six frames in two rows of cells
+  // as tall as a 48 x 32 frame at the cell width of 320.
+  const output::PngInfo sheet = output::ReadPngInfo(dir / "out" / scene::SheetPath(s.steps[0]));
+  EXPECT_GT(sheet.width, 5 * 320);
+  EXPECT_GT(sheet.height, 2 * 320 * 32 / 48);
 }
 
 // The folder the run stages its files in, inside the output folder.

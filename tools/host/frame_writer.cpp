@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 #include "refhost/output/atomic_file.h"
@@ -41,12 +42,22 @@ std::string Reason(const output::OutputError& error) {
   return what.compare(0, prefix.size(), prefix) == 0 ? what.substr(prefix.size()) : what;
 }
 
+// OpenEXR compresses a file's blocks of lines on a pool of its own threads: with
+// one per core, a float frame that has the cores to itself (a single frame, the
+// last of a range) is written on all of them. Set once: the pool is the process's.
+void ShareExrThreads() {
+  static std::once_flag once;
+  std::call_once(once,
+                 [] { output::SetExrThreads(static_cast<int>(FrameWriter::DefaultWorkers())); });
+}
+
 }  // namespace
 
 FrameWriter::FrameWriter(std::size_t workers, std::size_t queue_depth,
                          std::function<void(std::size_t)> on_written)
     : queue_depth_(std::max<std::size_t>(1, queue_depth)), on_written_(std::move(on_written)) {
   workers = std::max<std::size_t>(1, workers);
+  ShareExrThreads();
   workers_.reserve(workers);
   try {
     for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
