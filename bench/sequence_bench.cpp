@@ -6,8 +6,6 @@
 // the encoding. Unlike the other benchmarks this one is timed on the wall clock,
 // as the point is the work spread over the cores; the two sides take turns within
 // every iteration, but a busy machine slows the command more than the floor.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
