@@ -184,6 +184,29 @@ TEST(FramePipeline, AFrameThatCannotBeWrittenFailsTheStepNamingItAndNothingIsCom
   EXPECT_EQ(out.str().find("  3. "), std::string::npos) << out.str();
 }
 
+TEST(FramePipeline, AnEffectErrorWhileFramesAreQueuedStopsTheWritersAndNothingIsCommitted) {
+  TempDir dir;
+  std::ofstream(dir / "s.json") << R"({
+    "layer": {"width": 320, "height": 240},
+    "time": {"scale": 30, "step": 1, "duration": 30},
+    "masks": [{"id": 1, "vertices": [[4, 4], [300, 200]]}],
+    "params": {"path": 1},
+    "steps": [
+      {"fail_call": {"call": "PF_CheckoutPath", "nth": 9}},
+      {"render": {"range": [0, 30], "depth": 16, "name": "range"}}
+    ]
+  })";
+  RunSettings settings;
+  settings.module = THIMBLEROUTE_MODULE_PATH;
+  settings.out_dir = dir / "out";
+  std::ostringstream out;
+  const RunResult result = RunScene(scene::LoadScene(dir / "s.json"), settings, out);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.failure, (dir / "s.json").string() +
+                                ": /steps/1: PF_Cmd_SMART_RENDER at time 8 failed with error 512");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"s.json"});
+}
+
 TEST(FrameWriter, TheFirstFailureDropsTheFramesQueuedAfterIt) {
   TempDir dir;
   std::ofstream(dir / "file") << "a file where a folder should be";
