@@ -93,7 +93,9 @@ void Row(const std::string& what, std::optional<double> value, const char* unit,
 void PrintFigures(const CollectingReporter& r) {
   const char* sizes[] = {"1920x1080", "3840x2160"};
   const char* depths[] = {"8-bit", "16-bit", "float"};
-  std::printf("\nFigures (thread CPU time; ratios are medians of ratios within an iteration)\n");
+  std::printf(
+      "\nFigures (thread CPU time, the frame range wall time; ratios are medians of ratios "
+      "within an iteration)\n");
   std::printf("  %-52s %13s  %-34s %s\n", "figure", "value", "goal", "status");
   for (int s = 0; s < 2; ++s) {
     for (int d = 0; d < 3; ++d) {
@@ -165,6 +167,20 @@ void PrintFigures(const CollectingReporter& r) {
       "(for reference)");
   Row("  the file, MB", r.Counter("BM_LottieReadWrite/file_mb"), "MB", Goal::NONE, 0,
       "(a few MB, 400 layers, 1200 paths)");
+  // The program's frame range against its encoders' floor, on the wall clock.
+  const char* files[] = {"8-bit PNG", "16-bit PNG", "float EXR"};
+  const double sequence_goals[] = {1.25, 1.25, 1.5};
+  const char* sequence_goal_texts[] = {"<= 1.25", "<= 1.25", "<= 1.5"};
+  for (int d = 0; d < 3; ++d) {
+    const std::string base = "BM_Sequence/depth:" + std::to_string(d) + "/";
+    Row(std::string("60 frames 1920x1080 ") + files[d] + " / encode floor (wall)",
+        r.Counter(base + "command_per_floor"), "x", Goal::AT_MOST, sequence_goals[d],
+        sequence_goal_texts[d]);
+    Row(std::string("  the program's run, ") + files[d], r.Counter(base + "command_s"), "s",
+        Goal::NONE, 0, "");
+    Row(std::string("  one thread's encoding / cores, ") + files[d], r.Counter(base + "floor_s"),
+        "s", Goal::NONE, 0, "");
+  }
 }
 
 }  // namespace

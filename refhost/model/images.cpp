@@ -22,6 +22,7 @@ void ImageModel::SetLayer(A_long width, A_long height, std::vector<PF_PixelFloat
   width_ = width;
   height_ = height;
   pixels_ = std::move(pixels);
+  layer_cache_.clear();
 }
 
 void ImageModel::SetTestCard(A_long width, A_long height) {
@@ -49,12 +50,14 @@ void ImageModel::SetTestCard(A_long width, A_long height) {
   SetLayer(width, height, std::move(pixels));
 }
 
-std::unique_ptr<World> ImageModel::LayerWorld(PF_PixelFormat format, PF_RationalScale downsample_x,
-                                              PF_RationalScale downsample_y,
-                                              A_long row_padding) const {
+const World& ImageModel::CachedLayer(PF_PixelFormat format, PF_RationalScale downsample_x,
+                                     PF_RationalScale downsample_y) const {
+  const LayerKey key{format, downsample_x.num, downsample_x.den, downsample_y.num,
+                     downsample_y.den};
+  if (auto it = layer_cache_.find(key); it != layer_cache_.end()) return *it->second;
   const A_long width = ScaledSize(width_, downsample_x);
   const A_long height = ScaledSize(height_, downsample_y);
-  auto world = std::make_unique<World>(width, height, format, row_padding);
+  auto world = std::make_unique<World>(width, height, format);
   for (A_long y = 0; y < height; ++y) {
     const long long sy = std::min<long long>(
         height_ - 1, static_cast<long long>(y) * downsample_y.den / downsample_y.num);
@@ -64,6 +67,19 @@ std::unique_ptr<World> ImageModel::LayerWorld(PF_PixelFormat format, PF_Rational
       world->WriteFloat(x, y, pixels_[static_cast<std::size_t>(sy * width_ + sx)]);
     }
   }
+  // A run asks for a handful of depths and resolutions; a caller that keeps asking
+  // for new ones (a fuzzer) must not make the cache grow without end.
+  constexpr std::size_t MAX_CACHED_LAYERS = 6;
+  if (layer_cache_.size() >= MAX_CACHED_LAYERS) layer_cache_.clear();
+  return *layer_cache_.emplace(key, std::move(world)).first->second;
+}
+
+std::unique_ptr<World> ImageModel::LayerWorld(PF_PixelFormat format, PF_RationalScale downsample_x,
+                                              PF_RationalScale downsample_y,
+                                              A_long row_padding) const {
+  const World& layer = CachedLayer(format, downsample_x, downsample_y);
+  auto world = std::make_unique<World>(layer.Width(), layer.Height(), format, row_padding);
+  world->CopyFrom(layer, layer.Bounds(), world->Bounds());
   return world;
 }
 

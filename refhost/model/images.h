@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "plugin/host/host_contract.h"
@@ -31,7 +32,9 @@ class ImageModel {
   A_long LayerHeight() const { return height_; }
   const std::vector<PF_PixelFloat>& LayerPixels() const { return pixels_; }
 
-  // The layer at a render's depth and resolution (nearest sample per pixel).
+  // The layer at a render's depth and resolution (nearest sample per pixel): a
+  // fresh world, since the module may write into its input, copied row by row from
+  // the layer made once per depth and resolution until the layer changes.
   std::unique_ptr<World> LayerWorld(PF_PixelFormat format, PF_RationalScale downsample_x,
                                     PF_RationalScale downsample_y, A_long row_padding) const;
 
@@ -47,9 +50,16 @@ class ImageModel {
   World* frame_output = nullptr;
 
  private:
+  // The layer converted (from float, per channel) and sampled once for each depth
+  // and resolution asked for, by format and the two ratios.
+  using LayerKey = std::tuple<PF_PixelFormat, A_long, A_u_long, A_long, A_u_long>;
+  const World& CachedLayer(PF_PixelFormat format, PF_RationalScale downsample_x,
+                           PF_RationalScale downsample_y) const;
+
   A_long width_ = 0;
   A_long height_ = 0;
   std::vector<PF_PixelFloat> pixels_;
+  mutable std::map<LayerKey, std::unique_ptr<World>> layer_cache_;
   std::map<const PF_EffectWorld*, World*> lent_;
 };
 

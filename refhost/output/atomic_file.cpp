@@ -1,39 +1,47 @@
 #include "atomic_file.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 #include <system_error>
-#include <vector>
 
 namespace refhost::output {
 
 namespace {
 
 // A unique empty file beside the target, named after it so that a stray one (after
-// a crash) is recognisable: ".<name>.XXXXXX.tmp".
+// a crash) is recognisable: ".<name>.XXXXXX.tmp". Made with the ordinary
+// permissions of a new file under the user's umask, which the kernel applies. (Not
+// mkstemps: its file is private, and widening it means reading the umask, which
+// only setting it does, for the whole process, while other threads write files.)
 std::filesystem::path MakeTempBeside(const std::filesystem::path& target) {
-  std::filesystem::path dir = target.parent_path();
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".XXXXXX.tmp";
-  std::string pattern = (dir.empty() ? std::filesystem::path(name) : dir / name).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = ::mkstemps(buffer.data(), 4);
-  if (fd < 0)
-    throw OutputError(target, std::string("cannot create a file there: ") + std::strerror(errno));
-  // mkstemps makes the file private (0600); the finished file gets the ordinary
-  // permissions of a new file under the user's umask.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  return std::filesystem::path(buffer.data());
+  static constexpr char LETTERS[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof LETTERS - 2);
+  const std::filesystem::path dir = target.parent_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    for (int i = 0; i < 6; ++i) name += LETTERS[letter(random)];
+    name += ".tmp";
+    const std::filesystem::path temp = dir.empty() ? std::filesystem::path(name) : dir / name;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return temp;
+    }
+    if (errno != EEXIST) {
+      throw OutputError(target, std::string("cannot create a file there: ") + std::strerror(errno));
+    }
+  }
+  throw OutputError(target, "cannot create a file there: no free temporary name");
 }
 
 void RemoveQuietly(const std::filesystem::path& path) {

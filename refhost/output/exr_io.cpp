@@ -6,6 +6,7 @@
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfThreading.h>
 
 #include <cstddef>
 #include <exception>
@@ -80,6 +81,9 @@ void WriteExr(const std::filesystem::path& file, const Image& image, ExrPixels p
     });
   });
 }
+
+void SetExrThreads(int threads) { Imf::setGlobalThreadCount(threads); }
+int ExrThreads() { return Imf::globalThreadCount(); }
 
 Image ReadExr(const std::filesystem::path& file) {
   std::error_code ec;

@@ -94,17 +94,24 @@ Image MakeImage(int width, int height, Depth depth) {
 }
 
 Image ImageFromRows(int width, int height, Depth depth, const void* base, std::size_t row_bytes) {
-  Image image = MakeImage(width, height, depth);
+  if (width < 0 || height < 0) throw std::invalid_argument("image size is negative");
+  Image image = MakeImage(0, 0, depth);
+  image.width = width;
+  image.height = height;
   std::visit(
       [&](auto& pixels) {
         using P = typename std::decay_t<decltype(pixels)>::value_type;
         std::size_t row_size = sizeof(P) * static_cast<std::size_t>(width);
         if (height > 0 && row_bytes < row_size)
           throw std::invalid_argument("row_bytes is smaller than a row");
+        // Appended row by row rather than zeroed first and copied over: a frame's
+        // worth of memory is written once.
+        pixels.reserve(image.PixelCount());
         const auto* src = static_cast<const unsigned char*>(base);
         for (int y = 0; y < height; ++y) {
-          std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                      src + static_cast<std::size_t>(y) * row_bytes, row_size);
+          const auto* row =
+              reinterpret_cast<const P*>(src + static_cast<std::size_t>(y) * row_bytes);
+          pixels.insert(pixels.end(), row, row + width);
         }
       },
       image.pixels);

@@ -1,11 +1,13 @@
 // Frames written as PNG and OpenEXR read back as they were, and a write that fails
 // leaves nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/exr_io.h"
@@ -203,6 +205,32 @@ TEST(AtomicWrites, WritersThatFailLeaveNothing) {
     EXPECT_EQ(e.File(), dir / "plain" / "k.json");
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"plain", "taken.png", "taken.png/x"}));
+}
+
+// Files are written by several threads at once (a render step's workers): each
+// gets the ordinary permissions under the user's umask, which stays as it was.
+TEST(AtomicWrites, FilesWrittenFromManyThreadsGetTheUmasksPermissions) {
+  TempDir dir;
+  const mode_t before = ::umask(022);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&dir, t] {
+      for (int i = 0; i < 40; ++i) {
+        WriteTextAtomically(dir / ("t" + std::to_string(t) + "-" + std::to_string(i)), "x");
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  const mode_t after = ::umask(before);
+  EXPECT_EQ(after, 022);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    struct stat info {};
+    ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 160);
 }
 
 }  // namespace

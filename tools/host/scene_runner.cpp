@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "frame_writer.h"
 #include "lottie_preview.h"
 #include "output_folder.h"
 #include "plugin/params/param_index.h"
@@ -20,12 +21,10 @@
 #include "refhost/machinery/module.h"
 #include "refhost/model/bezier.h"
 #include "refhost/output/atomic_file.h"
-#include "refhost/output/exr_io.h"
 #include "refhost/output/keyframes_io.h"
 #include "refhost/output/lottie_follow.h"
 #include "refhost/output/lottie_player.h"
 #include "refhost/output/pictures.h"
-#include "refhost/output/png_io.h"
 #include "refhost/scene/layer_image.h"
 #include "refhost/scene/plan.h"
 #include "report.h"
@@ -85,15 +84,6 @@ refhost::FrameRequest Request(A_long time, Depth depth, int downsample_x, int do
 output::Image ImageOf(const refhost::World& world, Depth depth) {
   return output::ImageFromRows(world.Width(), world.Height(), depth, world.Row(0),
                                static_cast<std::size_t>(world.Def().rowbytes));
-}
-
-void WriteFrame(const std::filesystem::path& file, const output::Image& image) {
-  switch (image.depth()) {
-    case Depth::BITS_8: output::WritePng(file, image, output::PngBits::BITS_8); break;
-    case Depth::BITS_16: output::WritePng(file, image, output::PngBits::BITS_16); break;
-    // Full floats, so the file holds exactly what the effect wrote.
-    case Depth::FLOAT_32: output::WriteExr(file, image, output::ExrPixels::FLOAT); break;
-  }
 }
 
 AEGP_StreamVal2 StreamValue(output::ParamKind kind, const output::ParamValue& value) {
@@ -373,9 +363,14 @@ class SceneRun {
   std::string Run(const Step& step, const scene::RenderStep& render) {
     const std::vector<A_long> times = render.Times(scene_.time.step);
     const Clock::time_point start = Clock::now();
+    // The workers fill the cells in place: room for all of them, so none moves.
     std::vector<output::SheetCell> cells;
+    if (render.sheet) cells.reserve(times.size());
     Progress progress = MakeProgress("render " + step.name, times.size(), times.size() > 1);
     progress.Update(0);
+    // Each frame is encoded and written by the writer's workers while the next one
+    // renders; the progress counts the frames written.
+    FrameWriter writer([&progress](std::size_t written) { progress.Update(written); });
     for (std::size_t i = 0; i < times.size(); ++i) {
       refhost::FrameResult frame = refhost::RenderFrame(
           host_, Request(times[i], render.depth, render.downsample_x, render.downsample_y));
@@ -383,21 +378,29 @@ class SceneRun {
       if (!FrameOutcome(step, frame, times[i])) return AsExpected();
       // A step expected to fail writes nothing, also for the frames before the failure.
       if (!step.expect_error) {
-        output::Image image = ImageOf(*frame.output, render.depth);
-        WriteFrame(folder_.Stage(scene::FramePath(scene_, step, times[i], render.depth)), image);
+        const std::filesystem::path file = scene::FramePath(scene_, step, times[i], render.depth);
+        FrameJob job;
+        job.image = ImageOf(*frame.output, render.depth);
+        job.file = folder_.Stage(file);
+        job.encoding = EncodingOf(render.depth);
+        job.name = file.string();
+        job.time = times[i];
         if (render.sheet) {
           // Kept at twice the cell's width, so thin lines of the marker survive.
-          const int factor = std::max(1, image.width / (2 * SHEET_CELL_WIDTH));
+          const int factor = std::max(1, job.image.width / (2 * SHEET_CELL_WIDTH));
           char label[64];
           std::snprintf(label, sizeof label, "time %ld (%.2f s)", static_cast<long>(times[i]),
                         scene_.time.Seconds(times[i]));
-          cells.push_back({output::Shrink(image, factor), label,
+          cells.push_back({output::Image{}, label,
                            ChosenOutline(times[i], 1.0 / (render.downsample_x * factor),
                                          1.0 / (render.downsample_y * factor))});
+          job.sheet_image = &cells.back().image;
+          job.shrink = factor;
         }
+        if (!writer.Submit(std::move(job))) throw RunFailure(At(step.where) + writer.Failure());
       }
-      progress.Update(i + 1);
     }
+    if (!writer.Finish()) throw RunFailure(At(step.where) + writer.Failure());
     progress.Finish();
     ExpectedButSucceeded(step);
     if (render.sheet) {
