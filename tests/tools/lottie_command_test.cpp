@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/commands.h"
+#include "lottie_json.h"
 #include "temp_dir.h"
 
 namespace {
@@ -23,7 +24,7 @@ json Demo() {
   return json::parse(in);
 }
 
-json Static(json k) { return {{"a", 0}, {"k", std::move(k)}}; }
+using lottie_json::Static;
 
 struct Refusal {
   const char* name;
@@ -109,25 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                 [](json& doc) {
                   json road = doc["layers"][1];
                   doc["assets"] = {{{"id", "roads"}, {"layers", {road}}}};
-                  doc["layers"][1] = {{"ddd", 0},
-                                      {"ind", 2},
-                                      {"ty", 0},
-                                      {"nm", "Roads"},
-                                      {"refId", "roads"},
-                                      {"sr", 1},
-                                      {"w", 640},
-                                      {"h", 360},
-                                      {"ks",
-                                       {{"o", Static(100)},
-                                        {"r", Static(0)},
-                                        {"p", Static({0, 0, 0})},
-                                        {"a", Static({0, 0, 0})},
-                                        {"s", Static({100, 100, 100})}}},
-                                      {"ao", 0},
-                                      {"ip", 0},
-                                      {"op", 120},
-                                      {"st", 0},
-                                      {"bm", 0}};
+                  json roads = lottie_json::Layer(2, 0, "Roads", 120);
+                  roads["refId"] = "roads";
+                  roads["w"] = 640;
+                  roads["h"] = 360;
+                  doc["layers"][1] = roads;
                   return doc.dump();
                 },
                 [](LottieOptions& o) { o.path = "/assets/0/layers/0/shapes/0/it/0"; },

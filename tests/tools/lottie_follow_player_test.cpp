@@ -17,6 +17,7 @@
 
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "lottie_json.h"
 #include "refhost/output/lottie_player.h"
 #include "temp_dir.h"
 
@@ -40,16 +41,8 @@ void Save(const std::filesystem::path& file, const json& doc) {
   std::ofstream(file) << doc.dump(1);
 }
 
-json Static(json k) { return {{"a", 0}, {"k", std::move(k)}}; }
-
-// A linear keyframe pair from `from` at frame 0 to `to` at `last`.
-json Linear(json from, json to, double last) {
-  const json out = {{"x", {0.0}}, {"y", {0.0}}};
-  const json in = {{"x", {1.0}}, {"y", {1.0}}};
-  return {{"a", 1},
-          {"k", json::array({{{"t", 0}, {"s", std::move(from)}, {"o", out}, {"i", in}},
-                             {{"t", last}, {"s", std::move(to)}}})}};
-}
+using lottie_json::Linear;
+using lottie_json::Static;
 
 // The follower drawn as a magenta disc of radius 6 centred on its anchor.
 constexpr double DISC_RADIUS = 6;
@@ -383,22 +376,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  {"r", Static(-5)},
                                                                  {"o", Static(100)}}})}}});
                      doc["layers"][1]["parent"] = 9;
-                     doc["layers"].push_back({{"ddd", 0},
-                                              {"ind", 9},
-                                              {"ty", 3},
-                                              {"nm", "Rig"},
-                                              {"sr", 1},
-                                              {"ks",
-                                               {{"o", Static(100)},
-                                                {"r", Static(0)},
-                                                {"p", Linear({0, 0, 0}, {-30, 25, 0}, 119)},
-                                                {"a", Static({0, 0, 0})},
-                                                {"s", Static({100, 100, 100})}}},
-                                              {"ao", 0},
-                                              {"ip", 0},
-                                              {"op", 120},
-                                              {"st", 0},
-                                              {"bm", 0}});
+                     doc["layers"].push_back(lottie_json::Layer(
+                         9, 3, "Rig", 120,
+                         lottie_json::LayerTransform(Linear({0, 0, 0}, {-30, 25, 0}, 119))));
                    },
                    [](LottieOptions& o) { o.path = "Road/Outer/Group 1/Path 1"; },
                    [](double frame) {
