@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 
 #include "host/commands.h"
 #include "lottie_json.h"
+#include "lottie_validator.h"
 #include "temp_dir.h"
 
 namespace {
@@ -170,7 +172,50 @@ TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   EXPECT_EQ(follower["ks"]["p"]["k"].size(), 120u);
   EXPECT_FALSE(follower["ks"]["r"].contains("x"));
   EXPECT_EQ(written["layers"][1], doc["layers"][1]) << "the path's layer is left as it was";
+  ExpectValidLottie(dir / "in.json", dir / "out" / "car.json");
 }
+
+// Files as exporters write them: a mask of a solid, a keyframed path (the bake
+// follows its shape at the layer's first frame, as the host bakes), and a path in
+// a precomposition at 29.97 fps with a follower there too.
+struct Fixture {
+  const char* file;
+  const char* path;
+  const char* follower;
+};
+
+class LottieCommandFollows : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(LottieCommandFollows, ExportedFilesAndWritesValidOnes) {
+  const Fixture& f = GetParam();
+  TempDir dir;
+  const std::filesystem::path input = dir / "in.json";
+  std::filesystem::copy_file(std::filesystem::path(THIMBLEROUTE_TEST_DATA) / "lottie" / f.file,
+                             input);
+  LottieOptions options;
+  options.input = input;
+  options.path = f.path;
+  options.follower = f.follower;
+  options.preview = dir / "preview";
+  options.module = THIMBLEROUTE_MODULE_PATH;
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  EXPECT_TRUE(std::filesystem::exists(dir / "preview" / "in-follow-preview.png"));
+  ExpectValidLottie(input, dir / "in-follow.json");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, LottieCommandFollows,
+    ::testing::Values(Fixture{"masks.json", "Plate/mask:Mask 1", "Dot"},
+                      Fixture{"animated.json", "Wave/Group 1/Path 1", "Ball"},
+                      Fixture{"fractional.json", "Ring/Circle/Path 1", "Satellite"},
+                      Fixture{"road-and-car.json", "Road/Group 1/Path 1", "#1"}),
+    [](const ::testing::TestParamInfo<Fixture>& param_info) {
+      std::string name = param_info.param.file;
+      name = name.substr(0, name.find('.'));
+      name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+      return name;
+    });
 
 TEST(LottieCommand, PrintsTheSceneItRuns) {
   TempDir dir;

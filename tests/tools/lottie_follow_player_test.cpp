@@ -18,6 +18,7 @@
 #include "host/commands.h"
 #include "host/lottie_command.h"
 #include "lottie_json.h"
+#include "lottie_validator.h"
 #include "refhost/output/lottie_player.h"
 #include "temp_dir.h"
 
@@ -213,25 +214,6 @@ Outcome RunLottie(LottieOptions options) {
   return outcome;
 }
 
-// The validator's verdict on an output: no error that its input did not have.
-void ExpectValid(const std::filesystem::path& input, const std::filesystem::path& output) {
-#ifdef THIMBLEROUTE_LOTTIE_VALIDATOR
-  const std::filesystem::path log = output.string() + ".validator.txt";
-  const std::string command = std::string("\"") + THIMBLEROUTE_NODE + "\" \"" +
-                              THIMBLEROUTE_LOTTIE_VALIDATOR + "\" \"" + input.string() + "=" +
-                              output.string() + "\" > \"" + log.string() + "\" 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(status, 0) << text.str();
-#else
-  (void)input;
-  (void)output;
-  GTEST_SKIP() << "the Lottie validator is not installed (./run test installs it)";
-#endif
-}
-
 // One way of following: the file as edited, the command's options, and the
 // frames at which the disc must sit on the path's point. The expected point is
 // the path (in its group's space) under the group's and the path layer's
@@ -295,7 +277,7 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
   const std::filesystem::path output = dir / "in-follow.json";
   ASSERT_TRUE(std::filesystem::exists(output));
   EXPECT_EQ(Load(input), doc) << "the input is never written";
-  ExpectValid(input, output);
+  ExpectValidLottie(input, output);
 
   std::ifstream in(output);
   std::stringstream text;
