@@ -1,6 +1,7 @@
 // Layers: what the bridge needs of one, and finding one by name, index or pointer.
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ std::string IndexSuffix(const nlohmann::ordered_json& layer) {
 double LayerInfo::LocalFrame(double composition_frame) const {
   return (composition_frame - start_time) / stretch;
 }
+
+namespace {
+double WholeFrameFrom(double frame) { return std::ceil(frame - 1e-6); }
+}  // namespace
+
+double LayerInfo::FirstWholeFrame() const { return WholeFrameFrom(in_point); }
+double LayerInfo::EndWholeFrame() const { return WholeFrameFrom(out_point); }
 
 LayerInfo ReadLayer(const Document& document, const Composition& composition, std::size_t index) {
   LayerInfo info;
@@ -155,6 +163,29 @@ LayerInfo LayerAt(const Document& document, std::string_view pointer) {
   }
   throw LottieError(OneLine(document.File() + ": no layer at " + Quote(pointer) +
                             "; a layer's pointer is /layers/N or /assets/K/layers/N"));
+}
+
+std::vector<LayerInfo> ParentChain(const Document& document, const LayerInfo& layer) {
+  // Longer chains than this are loops: far more than any animation nests.
+  constexpr std::size_t MAX_PARENT_DEPTH = 256;
+  const std::optional<Composition> composition = CompositionAt(document, layer.composition);
+  std::vector<LayerInfo> chain{layer};
+  while (composition && chain.back().parent) {
+    const int wanted = *chain.back().parent;
+    const nlohmann::ordered_json& layers = *composition->layers;
+    std::size_t i = 0;
+    while (i < layers.size() && !(layers[i].is_object() && layers[i].contains("ind") &&
+                                  WholeNumber(layers[i].at("ind")) == wanted)) {
+      ++i;
+    }
+    if (i == layers.size()) break;
+    if (chain.size() > MAX_PARENT_DEPTH) {
+      throw LottieError(OneLine(document.File() + ": the parents of the layer at " + layer.pointer +
+                                " form a loop"));
+    }
+    chain.push_back(ReadLayer(document, *composition, i));
+  }
+  return chain;
 }
 
 }  // namespace refhost::lottie

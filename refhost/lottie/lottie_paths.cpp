@@ -19,14 +19,6 @@ namespace {
 // The components of a group transform that move its paths (opacity does not).
 constexpr const char* GEOMETRY_COMPONENTS[] = {"a", "p", "s", "r", "sk", "sa"};
 
-// Players do not run expressions: a property with one (`"x"`, the expression's
-// text) shows its keyframes or value there, which is not what the file's author saw.
-bool HasExpression(const nlohmann::ordered_json& property) {
-  if (!property.is_object()) return false;
-  const auto x = property.find("x");
-  return x != property.end() && x->is_string();
-}
-
 void CheckStatic(const Node& component) {
   if (HasExpression(component.Value())) {
     component.Fail(

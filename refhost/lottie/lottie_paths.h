@@ -37,6 +37,11 @@ struct LayerInfo {
   // The layer's own time (the frames its keyframes are at) for a frame of its
   // composition: (frame - st) / sr.
   double LocalFrame(double composition_frame) const;
+  // The whole frames of its composition it shows: from the first at or after its
+  // in-point up to (not including) the first at or after its out-point. Exporters
+  // write these points as floats that may carry rounding dust.
+  double FirstWholeFrame() const;
+  double EndWholeFrame() const;
 };
 
 // A path's shape at one time: vertices in layer pixels, tangents relative to
@@ -117,5 +122,10 @@ LayerInfo FindLayer(const Document& document, std::string_view composition,
                     std::string_view name_or_index);
 // A layer by its pointer ("/layers/3"), e.g. a path's or a follower's parent.
 LayerInfo LayerAt(const Document& document, std::string_view pointer);
+
+// The layer and its parents, nearest first, as players chain them: a parent that
+// is not in the layer's composition ends the chain, since players ignore it.
+// Throws LottieError for parents that form a loop.
+std::vector<LayerInfo> ParentChain(const Document& document, const LayerInfo& layer);
 
 }  // namespace refhost::lottie

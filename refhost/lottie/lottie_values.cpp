@@ -85,6 +85,12 @@ bool IsAnimated(const nlohmann::ordered_json& property) {
   return k != property.end() && k->is_array() && !k->empty() && k->front().is_object();
 }
 
+bool HasExpression(const nlohmann::ordered_json& property) {
+  if (!property.is_object()) return false;
+  const auto x = property.find("x");
+  return x != property.end() && x->is_string();
+}
+
 std::vector<double> ValueAt(const nlohmann::ordered_json& property, double local_frame) {
   return ValueAtNode(Node(property, "", ""), local_frame);
 }

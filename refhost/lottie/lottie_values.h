@@ -19,6 +19,11 @@ struct PropertyPlace {
 // Whether a property (`{"a": 1, "k": [...]}`) is keyframed.
 bool IsAnimated(const nlohmann::ordered_json& property);
 
+// Whether a property carries an expression (`"x"`, the expression's text). Players
+// do not run expressions: they show the keyframes or value beneath, which is not
+// what the file's author saw.
+bool HasExpression(const nlohmann::ordered_json& property);
+
 // A multi-dimensional or scalar property's value at a frame of its layer's own
 // time; a scalar comes back as one element. Throws LottieError for a property
 // that is not one, and for a value that is not a finite number (numbers too

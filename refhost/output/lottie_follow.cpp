@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "refhost/lottie/lottie_compositions.h"
 #include "refhost/lottie/lottie_values.h"
 
 namespace refhost::output {
@@ -16,9 +17,6 @@ using json = nlohmann::ordered_json;
 using lottie::Document;
 using lottie::LayerInfo;
 using lottie::LottieError;
-
-// Parent chains longer than this are taken for loops, which players refuse too.
-constexpr int MAX_PARENT_DEPTH = 256;
 
 std::string Describe(const LayerInfo& layer) {
   std::string text = layer.name.empty() ? "layer" : "\"" + layer.name + "\"";
@@ -35,22 +33,11 @@ std::optional<LayerInfo> LayerIfAny(const Document& document, const std::string&
   }
 }
 
+// The layer's parent as players find it; none where the file names none there.
 std::optional<LayerInfo> ParentOf(const Document& document, const LayerInfo& layer) {
-  if (!layer.parent) return std::nullopt;
-  return LayerIfAny(document, layer.composition, "#" + std::to_string(*layer.parent));
-}
-
-// The layer and its parents, nearest first. A parent that is not in the file
-// ends the chain, as it does in players, which ignore it.
-std::vector<LayerInfo> ChainOf(const Document& document, const LayerInfo& layer) {
-  std::vector<LayerInfo> chain{layer};
-  while (std::optional<LayerInfo> parent = ParentOf(document, chain.back())) {
-    if (chain.size() > MAX_PARENT_DEPTH) {
-      throw LottieError(document.File() + ": the parents of " + Describe(layer) + " form a loop");
-    }
-    chain.push_back(*parent);
-  }
-  return chain;
+  const std::vector<LayerInfo> chain = lottie::ParentChain(document, layer);
+  if (chain.size() < 2) return std::nullopt;
+  return chain[1];
 }
 
 const json* Find(const json& object, const char* key) {
@@ -59,16 +46,20 @@ const json* Find(const json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-bool ScaleAnimated(const Document& document, const LayerInfo& layer) {
+// A layer's scale property, if it has one.
+const json* ScaleProperty(const Document& document, const LayerInfo& layer) {
   const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
-  const json* s = ks != nullptr ? Find(*ks, "s") : nullptr;
+  return ks != nullptr ? Find(*ks, "s") : nullptr;
+}
+
+bool ScaleAnimated(const Document& document, const LayerInfo& layer) {
+  const json* s = ScaleProperty(document, layer);
   return s != nullptr && lottie::IsAnimated(*s);
 }
 
 // A layer's own scale (1 = 100 %) at a frame of its composition.
 std::array<double, 2> ScaleOf(const Document& document, const LayerInfo& layer, double frame) {
-  const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
-  const json* s = ks != nullptr ? Find(*ks, "s") : nullptr;
+  const json* s = ScaleProperty(document, layer);
   if (s == nullptr) return {1.0, 1.0};
   const std::string pointer = layer.pointer + "/ks/s";
   const std::vector<double> v =
@@ -112,27 +103,14 @@ std::size_t KeyframeCount(const json& property) {
   return lottie::IsAnimated(property) && property["k"].is_array() ? property["k"].size() : 0;
 }
 
-bool HasExpression(const json& property) {
-  const json* x = Find(property, "x");
-  return x != nullptr && x->is_string();
-}
-
 // The follower in the path's composition. One that is only in another
 // composition cannot be parented to the path's layer, and is refused as such.
 LayerInfo FollowerIn(const Document& document, const LayerInfo& path_layer,
                      const std::string& follower) {
   if (auto found = LayerIfAny(document, path_layer.composition, follower)) return *found;
-  std::vector<std::string> compositions{"/layers"};
-  if (const json* assets = Find(document.Json(), "assets");
-      assets != nullptr && assets->is_array()) {
-    for (std::size_t i = 0; i < assets->size(); ++i) {
-      if (Find((*assets)[i], "layers") != nullptr)
-        compositions.push_back("/assets/" + std::to_string(i) + "/layers");
-    }
-  }
-  for (const std::string& composition : compositions) {
-    if (composition == path_layer.composition) continue;
-    if (auto elsewhere = LayerIfAny(document, composition, follower)) {
+  for (const lottie::Composition& composition : lottie::Compositions(document)) {
+    if (composition.pointer == path_layer.composition) continue;
+    if (auto elsewhere = LayerIfAny(document, composition.pointer, follower)) {
       throw LottieError(document.File() + ": the follower " + Describe(*elsewhere) +
                         " is in another composition than the path's layer (" +
                         path_layer.composition +
@@ -150,7 +128,7 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
   const LayerInfo follower = FollowerIn(document, path_layer, request.follower);
   const std::string at = document.File() + ": the follower " + Describe(follower);
   if (follower.pointer == path_layer.pointer) throw LottieError(at + " is the path's layer");
-  for (const LayerInfo& parent : ChainOf(document, path_layer)) {
+  for (const LayerInfo& parent : lottie::ParentChain(document, path_layer)) {
     if (parent.pointer == follower.pointer)
       throw LottieError(at + " is a parent of the path's layer, which cannot then follow it");
   }
@@ -211,8 +189,8 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
   }
   const std::optional<LayerInfo> old_parent = ParentOf(document, follower);
   const std::vector<LayerInfo> old_chain =
-      old_parent ? ChainOf(document, *old_parent) : std::vector<LayerInfo>{};
-  const std::vector<LayerInfo> new_chain = ChainOf(document, path_layer);
+      old_parent ? lottie::ParentChain(document, *old_parent) : std::vector<LayerInfo>{};
+  const std::vector<LayerInfo> new_chain = lottie::ParentChain(document, path_layer);
   layer["parent"] = path_index;
 
   json& ks = layer["ks"];
@@ -230,7 +208,7 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
     if (const json* split = Find(*p, "s"); split != nullptr && split->is_boolean() && *split) {
       note("its split position was replaced");
     } else {
-      if (HasExpression(*p)) note("the expression on its position was removed");
+      if (lottie::HasExpression(*p)) note("the expression on its position was removed");
       if (std::size_t n = KeyframeCount(*p)) {
         note("its " + std::to_string(n) + " position keyframe(s) were replaced");
       } else if (const json* k = Find(*p, "k");
@@ -255,7 +233,7 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
 
   // Rotation: the headings less the turn, unwrapped.
   if (const json* r = Find(ks, "r"); r != nullptr) {
-    if (HasExpression(*r)) note("the expression on its rotation was removed");
+    if (lottie::HasExpression(*r)) note("the expression on its rotation was removed");
     if (std::size_t n = KeyframeCount(*r))
       note("its " + std::to_string(n) + " rotation keyframe(s) were replaced");
   }

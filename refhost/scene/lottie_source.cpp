@@ -10,10 +10,6 @@ namespace {
 // As for masks written in a scene: coordinates the host can hold.
 constexpr double MAX_COORDINATE = 1000000.0;
 
-// Frames of a layer are whole frames of its composition, from its in-point up to
-// its out-point; exporters write these as floats that may carry rounding dust.
-double FirstWholeFrame(double frame) { return std::ceil(frame - 1e-6); }
-
 std::vector<MaskVertex> CheckedVertices(const JsonNode& node, const lottie::PathShape& shape,
                                         double frame) {
   for (const MaskVertex& v : shape.vertices) {
@@ -61,7 +57,7 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
   }
   source.pointer = path.Pointer();
   source.layer = path.Layer();
-  source.start_frame = FirstWholeFrame(source.layer.in_point);
+  source.start_frame = source.layer.FirstWholeFrame();
   if (auto start = node.Optional("start")) source.start_frame = start->Number();
 
   if (mask.name.empty()) mask.name = path.Name();

@@ -111,8 +111,8 @@ std::string LottieSceneText(const LottieOptions& options) {
   refhost::output::FollowRequest follow{options.follower, options.turn, options.reparent};
   refhost::output::CheckFollower(document, layer, follow);
 
-  const double first = std::ceil(layer.in_point - 1e-6);
-  const double end = std::ceil(layer.out_point - 1e-6);
+  const double first = layer.FirstWholeFrame();
+  const double end = layer.EndWholeFrame();
   if (end <= first) {
     throw CommandError(document.File() + ": the path's layer " + layer.pointer +
                        " has no frames (in-point " + std::to_string(layer.in_point) +

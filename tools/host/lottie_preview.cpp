@@ -22,21 +22,20 @@ constexpr int PREVIEW_CELL_WIDTH = 320;
 constexpr int MAX_RENDER_WIDTH = 2 * PREVIEW_CELL_WIDTH;
 
 // The path at a frame of its composition, in the composition's pixels: its shape
-// then, carried by its layer's transform and its parents'.
+// then, carried by its layer's transform and its parents' (`chain`, nearest first).
 output::MaskGeometry OutlineAt(const lottie::Document& document, const lottie::LottiePath& path,
-                               double frame, double scale) {
-  const lottie::LayerInfo& layer = path.Layer();
-  const lottie::PathShape shape = path.ShapeAt(layer.LocalFrame(frame));
+                               const std::vector<lottie::LayerInfo>& chain, double frame,
+                               double scale) {
+  const lottie::PathShape shape = path.ShapeAt(path.Layer().LocalFrame(frame));
   lottie::Affine to_composition;
-  for (lottie::LayerInfo l = layer;;) {
+  for (const lottie::LayerInfo& l : chain) {
     const nlohmann::ordered_json& json =
         document.Json()[nlohmann::ordered_json::json_pointer(l.pointer)];
-    if (json.contains("ks"))
+    if (json.contains("ks")) {
       to_composition = to_composition.Then(
           lottie::TransformAt(json["ks"], l.LocalFrame(frame),
                               lottie::PropertyPlace{document.File(), l.pointer + "/ks"}));
-    if (!l.parent) break;
-    l = lottie::FindLayer(document, l.composition, "#" + std::to_string(*l.parent));
+    }
   }
   to_composition = to_composition.Then(lottie::Affine{scale, 0, 0, scale, 0, 0});
   output::MaskGeometry outline{shape.closed, {}};
@@ -66,8 +65,9 @@ void DrawLottiePreview(const std::filesystem::path& file, const std::string& ani
   // precomposition runs on that composition's clock, so it is not outlined.
   const bool outlined = source.layer.composition == "/layers";
 
-  const double first = std::max(std::ceil(source.layer.in_point - 1e-6), document.InPoint());
-  const double last = std::min(std::ceil(source.layer.out_point - 1e-6), document.OutPoint()) - 1;
+  const std::vector<lottie::LayerInfo> chain = lottie::ParentChain(document, source.layer);
+  const double first = std::max(source.layer.FirstWholeFrame(), document.InPoint());
+  const double last = std::min(source.layer.EndWholeFrame(), document.OutPoint()) - 1;
   const int width = std::min(player.Width(), MAX_RENDER_WIDTH);
   const double scale = player.Width() > 0 ? static_cast<double>(width) / player.Width() : 1.0;
   const int height = std::max(1, static_cast<int>(std::lround(player.Height() * scale)));
@@ -83,7 +83,7 @@ void DrawLottiePreview(const std::filesystem::path& file, const std::string& ani
     char label[48];
     std::snprintf(label, sizeof label, "frame %g (%.2f s)", frame, frame / document.FrameRate());
     cell.label = label;
-    if (outlined) cell.outlines.push_back(OutlineAt(document, path, frame, scale));
+    if (outlined) cell.outlines.push_back(OutlineAt(document, path, chain, frame, scale));
     cells.push_back(std::move(cell));
   }
   output::DrawContactSheet(file, cells, std::max(1, std::min(PREVIEW_COLUMNS, count)),

@@ -483,7 +483,8 @@ class SceneRun {
   }
 
   std::string Run(const Step& step, const scene::WriteLottieStep& write) {
-    const scene::LottieMaskSource& source = *scene_.FindMask(write.mask)->lottie;
+    const scene::Mask& mask = *scene_.FindMask(write.mask);
+    const scene::LottieMaskSource& source = *mask.lottie;
     const std::vector<output::StreamRecord> streams = StreamRecords();
     std::vector<output::FollowSample> samples;
     for (const output::BakeSample& s : output::BakeSamplesFromStreams(
@@ -510,8 +511,7 @@ class SceneRun {
     } catch (const output::LottiePlayerError& e) {
       throw RunFailure(At(step.where) + "the preview: " + e.what());
     }
-    std::string outcome = "\"" + summary.follower + "\" follows \"" +
-                          scene_.FindMask(write.mask)->name + "\" with " +
+    std::string outcome = "\"" + summary.follower + "\" follows \"" + mask.name + "\" with " +
                           std::to_string(samples.size()) + " keyframes";
     for (const std::string& note : summary.notes) outcome += "; " + note;
     lotties.push_back(std::move(summary));
