@@ -34,7 +34,7 @@ double LottieMaskSource::FrameAt(const TimeBase& time, A_long t) const {
 }
 
 void ReadLottieMask(const JsonNode& node, const TimeBase& time,
-                    const std::filesystem::path& base_dir, Mask& mask) {
+                    const std::filesystem::path& base_dir, LottieDocuments& documents, Mask& mask) {
   node.ExpectObject({"file", "path", "start"});
   JsonNode file_node = node.Required("file");
   std::filesystem::path file = file_node.String();
@@ -45,11 +45,17 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
   lottie::LottiePath path;
   JsonNode path_node = node.Required("path");
   source.path = path_node.String();
-  try {
-    source.document = std::make_shared<const lottie::Document>(lottie::Document::Load(file));
-  } catch (const lottie::LottieError& e) {
-    file_node.Fail(e.what());
+  file = std::filesystem::absolute(file).lexically_normal();
+  std::shared_ptr<const lottie::Document>& document = documents[file];
+  if (document == nullptr) {
+    try {
+      document = std::make_shared<const lottie::Document>(lottie::Document::Load(file));
+    } catch (const lottie::LottieError& e) {
+      documents.erase(file);
+      file_node.Fail(e.what());
+    }
   }
+  source.document = document;
   try {
     path = lottie::FindPath(*source.document, source.path);
   } catch (const lottie::LottieError& e) {

@@ -14,9 +14,10 @@ namespace refhost::scene {
 // one at every frame of the scene where the file's path changes, evaluated with
 // the file's own easing (so the host, which interpolates linearly between a mask's
 // keyframes, holds the file's shape exactly at every frame). The file is resolved
-// against `base_dir`. Fails at the node for a file or path that cannot be used.
+// against `base_dir`, and read only when `documents` does not hold it yet (it is
+// then added). Fails at the node for a file or path that cannot be used.
 void ReadLottieMask(const JsonNode& node, const TimeBase& time,
-                    const std::filesystem::path& base_dir, Mask& mask);
+                    const std::filesystem::path& base_dir, LottieDocuments& documents, Mask& mask);
 
 // Reads a "write_lottie" step's body (its "name" is read by the caller). The
 // mask must be one with a Lottie source (by default the scene's only such mask),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -216,11 +217,16 @@ class SceneError : public std::runtime_error {
   std::string message_;
 };
 
+// Lottie files by their absolute path, read once for all the masks that take a
+// path of theirs.
+using LottieDocuments = std::map<std::filesystem::path, std::shared_ptr<const lottie::Document>>;
+
 // Parses and checks a scene. `file` names it in messages; relative image paths are
 // resolved against `base_dir`, and image files must exist and be readable images.
+// A Lottie file that `documents` holds is taken from there rather than read again.
 // Throws SceneError for the first thing wrong.
 Scene ParseScene(std::string_view text, const std::string& file,
-                 const std::filesystem::path& base_dir);
+                 const std::filesystem::path& base_dir, LottieDocuments documents = {});
 
 // Reads the file and parses it, with its folder as the base for image paths.
 Scene LoadScene(const std::filesystem::path& file);

@@ -47,7 +47,8 @@ std::string ListOf(const Names& names, Show show, const char* last = ", ") {
 
 class Parser {
  public:
-  Parser(const std::string& file, const std::filesystem::path& base_dir) : base_dir_(base_dir) {
+  Parser(const std::string& file, const std::filesystem::path& base_dir, LottieDocuments documents)
+      : base_dir_(base_dir), documents_(std::move(documents)) {
     scene_.file = file;
   }
 
@@ -163,7 +164,7 @@ class Parser {
             n->Fail(std::string(key) +
                     " comes from the Lottie file; a mask takes one or the other");
         }
-        ReadLottieMask(*lottie, scene_.time, base_dir_, mask);
+        ReadLottieMask(*lottie, scene_.time, base_dir_, documents_, mask);
         scene_.masks.push_back(std::move(mask));
         continue;
       }
@@ -571,15 +572,16 @@ class Parser {
   }
 
   std::filesystem::path base_dir_;
+  LottieDocuments documents_;  // the Lottie files read so far
   Scene scene_;
 };
 
 }  // namespace
 
 Scene ParseScene(std::string_view text, const std::string& file,
-                 const std::filesystem::path& base_dir) {
+                 const std::filesystem::path& base_dir, LottieDocuments documents) {
   nlohmann::json root = ParseJson(text, file);
-  return Parser(file, base_dir).Parse(JsonNode(root, "", file));
+  return Parser(file, base_dir, std::move(documents)).Parse(JsonNode(root, "", file));
 }
 
 Scene LoadScene(const std::filesystem::path& file) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
@@ -101,11 +102,18 @@ std::vector<OffsetKey> ParseOffsets(const std::vector<std::string>& items, bool 
   return keys;
 }
 
-}  // namespace
+// The scene, and the file as read for it, which the scene's mask then takes
+// rather than reading it again.
+struct LottieScene {
+  std::string text;
+  std::filesystem::path input;  // absolute
+  std::shared_ptr<const lottie::Document> document;
+};
 
-std::string LottieSceneText(const LottieOptions& options) {
-  const std::filesystem::path input = std::filesystem::absolute(options.input);
-  const lottie::Document document = lottie::Document::Load(input);
+LottieScene MakeLottieScene(const LottieOptions& options) {
+  const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
+  auto loaded = std::make_shared<const lottie::Document>(lottie::Document::Load(input));
+  const lottie::Document& document = *loaded;
   const lottie::LottiePath path = lottie::FindPath(document, options.path);
   const lottie::LayerInfo& layer = path.Layer();
   refhost::output::FollowRequest follow{options.follower, options.turn, options.reparent};
@@ -167,22 +175,26 @@ std::string LottieSceneText(const LottieOptions& options) {
                                 {"reparent", options.reparent},
                                 {"preview", options.preview.has_value()},
                                 {"name", input.stem().string() + "-follow"}}}}})}};
-  return scene.dump(2) + "\n";
+  return {scene.dump(2) + "\n", input, std::move(loaded)};
 }
+
+}  // namespace
+
+std::string LottieSceneText(const LottieOptions& options) { return MakeLottieScene(options).text; }
 
 int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err) {
   auto fail = [&](const std::string& reason) {
     err << "thimbleroute-host: error: " << reason << "\n";
     return EXIT_FAILED;
   };
-  std::string text;
+  LottieScene made;
   try {
-    text = LottieSceneText(options);
+    made = MakeLottieScene(options);
   } catch (const std::exception& e) {
     return fail(e.what());
   }
   if (options.print_scene) {
-    out << text;
+    out << made.text;
     return EXIT_OK;
   }
   const std::filesystem::path target = options.out ? *options.out : DefaultOut(options.input);
@@ -192,8 +204,9 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
 
   refhost::scene::Scene scene;
   try {
-    scene = refhost::scene::ParseScene(text, "the lottie command's scene",
-                                       std::filesystem::current_path());
+    scene =
+        refhost::scene::ParseScene(made.text, "the lottie command's scene",
+                                   std::filesystem::current_path(), {{made.input, made.document}});
   } catch (const refhost::scene::SceneError& e) {
     return fail(e.Message());
   }
