@@ -92,7 +92,8 @@ endfunction()
 
 # One slice of the Mac bundle: the executable as Contents/MacOS holds it (a
 # Mach-O bundle with no suffix), and beside it the bundle's other files
-# (Contents/Info.plist, PkgInfo, Resources/Thimbleroute.rsrc) under Contents/.
+# (Contents/Info.plist, PkgInfo, Resources/Thimbleroute.rsrc) under Contents/,
+# and the effect's identity for the download's install text.
 # The link takes the system libraries from the stand-in SDK's text stubs, which
 # list only what the module may import: a new import fails the link. lld signs
 # the executable ad hoc (Apple silicon runs no unsigned code; asked for on Intel
@@ -103,10 +104,13 @@ function(_thimbleroute_mac_module target generator generator_depends)
     -Wl,-adhoc_codesign -Wl,-dead_strip $<$<CONFIG:Release,MinSizeRel>:-Wl,-x>)
   target_link_libraries(${target} PRIVATE System c++)
   set(contents ${CMAKE_CURRENT_BINARY_DIR}/Contents)
-  set(files ${contents}/Info.plist ${contents}/PkgInfo ${contents}/Resources/Thimbleroute.rsrc)
+  set(identity ${CMAKE_CURRENT_BINARY_DIR}/effect_identity.cmake)
+  set(files ${contents}/Info.plist ${contents}/PkgInfo ${contents}/Resources/Thimbleroute.rsrc
+            ${identity})
   add_custom_command(
     OUTPUT ${files}
     COMMAND ${generator} mac ${contents} ${PROJECT_VERSION} ${CMAKE_OSX_DEPLOYMENT_TARGET}
+    COMMAND ${generator} identity ${identity}
     DEPENDS ${generator_depends}
     COMMENT "Writing the bundle's Info.plist, PkgInfo and resource file"
     VERBATIM)
