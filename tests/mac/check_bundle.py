@@ -502,11 +502,13 @@ def bundle_problems(bundle, windows_list, stubs):
     return problems
 
 
-def main(argv):
+def run_check(check, doc, argv):
+    """The command line of a check taking three paths: prints each problem check()
+    finds, then a summary; the exit status is 1 if there is any, 2 on bad usage."""
     if len(argv) != 4:
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        print(doc.split("\n\n")[1], file=sys.stderr)
         return 2
-    problems = bundle_problems(argv[1], argv[2], argv[3])
+    problems = check(*argv[1:4])
     for problem in problems:
         print(problem)
     print(f"{argv[1]}: {'ok' if not problems else f'{len(problems)} problem(s)'}")
@@ -514,4 +516,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run_check(bundle_problems, __doc__, sys.argv))
