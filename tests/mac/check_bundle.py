@@ -57,7 +57,8 @@ MH_HAS_TLV_DESCRIPTORS = 0x800000
 PLATFORM_MACOS = 1
 
 # How each property's data reads: a four-character code, a length-prefixed string,
-# a zero-terminated string, two 16-bit numbers, a 32-bit one, a 16-bit one.
+# two 16-bit numbers, a 32-bit one, a 16-bit one. (The entry function's name is a
+# zero-terminated string on Windows, a length-prefixed one on the Mac.)
 PROPERTY_KINDS = {
     "kind": "code", "name": "pascal", "catg": "pascal", "eMNA": "pascal",
     "ePVR": "shorts", "eSVR": "shorts", "eVER": "long", "eGLO": "long", "eGL2": "long",
@@ -439,6 +440,8 @@ def bundle_problems(bundle, windows_list, stubs):
             info = plistlib.load(f)
     except (OSError, plistlib.InvalidFileException, ValueError, ExpatError) as error:
         return [f"Info.plist: {error}"]
+    if not isinstance(info, dict):
+        return [f"Info.plist holds a {type(info).__name__}, not a dictionary"]
     try:
         with open(os.path.join(contents, "PkgInfo"), "rb") as f:
             pkg_info = f.read()
