@@ -90,6 +90,34 @@ function(_thimbleroute_lean_module target)
   add_dependencies(${target} ${target}_lean_build)
 endfunction()
 
+# One slice of the Mac bundle: the executable as Contents/MacOS holds it (a
+# Mach-O bundle with no suffix), and beside it the bundle's other files
+# (Contents/Info.plist, PkgInfo, Resources/Thimbleroute.rsrc) under Contents/,
+# and the effect's identity for the download's install text.
+# The link takes the system libraries from the stand-in SDK's text stubs, which
+# list only what the module may import: a new import fails the link. lld signs
+# the executable ad hoc (Apple silicon runs no unsigned code; asked for on Intel
+# too, where it is not the default).
+function(_thimbleroute_mac_module target generator generator_depends)
+  set_target_properties(${target} PROPERTIES SUFFIX "")
+  target_link_options(${target} PRIVATE -nostdlib -Wl,-exported_symbol,_EntryPointFunc
+    -Wl,-adhoc_codesign -Wl,-dead_strip $<$<CONFIG:Release,MinSizeRel>:-Wl,-x>)
+  target_link_libraries(${target} PRIVATE System c++)
+  set(contents ${CMAKE_CURRENT_BINARY_DIR}/Contents)
+  set(identity ${CMAKE_CURRENT_BINARY_DIR}/effect_identity.cmake)
+  set(files ${contents}/Info.plist ${contents}/PkgInfo ${contents}/Resources/Thimbleroute.rsrc
+            ${identity})
+  add_custom_command(
+    OUTPUT ${files}
+    COMMAND ${generator} mac ${contents} ${PROJECT_VERSION} ${CMAKE_OSX_DEPLOYMENT_TARGET}
+    COMMAND ${generator} identity ${identity}
+    DEPENDS ${generator_depends}
+    COMMENT "Writing the bundle's Info.plist, PkgInfo and resource file"
+    VERBATIM)
+  add_custom_target(${target}_bundle_files DEPENDS ${files})
+  add_dependencies(${target} ${target}_bundle_files)
+endfunction()
+
 function(thimbleroute_add_module target objects)
   if(WIN32 AND THIMBLEROUTE_MINGW_THREADS STREQUAL "posix")
     _thimbleroute_lean_module(${target})
@@ -142,6 +170,8 @@ function(thimbleroute_add_module target objects)
                                ${THIMBLEROUTE_RESOURCES_DIR})
     set_source_files_properties(${THIMBLEROUTE_RESOURCES_DIR}/Thimbleroute.rc PROPERTIES
       OBJECT_DEPENDS "${pipl};${THIMBLEROUTE_RESOURCES_DIR}/Thimbleroute.manifest")
+  elseif(APPLE)
+    _thimbleroute_mac_module(${target} ${generator} "${generator_depends}")
   else()
     set(exports ${THIMBLEROUTE_RESOURCES_DIR}/exports.map)
     target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -Wl,--no-undefined)

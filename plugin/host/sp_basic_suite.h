@@ -5,7 +5,13 @@
 
 typedef A_long int32;
 typedef int32 SPErr;
+// The basic suite's own boolean: a byte on macOS, a 32-bit integer on Windows
+// (and in the Linux build, which stands in for 64-bit Windows).
+#if defined(__APPLE__)
+typedef unsigned char SPBoolean;
+#else
 typedef int32 SPBoolean;
+#endif
 enum : SPErr {
   kSPNoError = 0,
   kSPSuiteNotFoundError = 0x53214664,  // 'S!Fd'

@@ -9,6 +9,8 @@ constexpr const char* EFFECT_CATEGORY = "Nemblo";
 constexpr const char* EFFECT_MATCH_NAME = "Thimbleroute by Durvasket";
 constexpr const char* EFFECT_DESCRIPTION = "Imagination!";
 constexpr const char* ENTRY_POINT_NAME = "EntryPointFunc";
+// The Mac bundle's identifier (reverse-DNS, the vendor's then the effect's name).
+constexpr const char* EFFECT_BUNDLE_IDENTIFIER = "com.durvasket.thimbleroute";
 // The name under which global setup registers with the AEGP interface.
 constexpr const char* AEGP_REGISTRATION_NAME = "Error!";
 

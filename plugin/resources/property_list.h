@@ -5,13 +5,20 @@
 // The bytes are built here, at compile time, from the same constants global setup
 // reports (effect_identity.h), so the two cannot disagree. pipl_generator writes
 // them out during the build: the resource script embeds them in the Windows
-// modules, and other builds keep them beside the module.
+// modules, the Mac bundle carries them in its resource file, and other builds
+// keep them beside the module.
 //
-// Layout: a 10-byte header (reserved word 1, list version 0, property count), then
+// Windows layout: a 10-byte header (reserved word 1, list version 0, property count), then
 // one record per property: vendor code, key, id, data length, the data, and zero
 // bytes up to the next multiple of 4 that the length does not count. Integers are
 // little-endian; a four-character code is a 32-bit integer whose most significant
 // byte is its first character, so "8BIM" is stored as the bytes "MIB8".
+//
+// Mac layout (the list as a Mac resource compiler writes it): every number is
+// big-endian, so a four-character code reads in order ("8BIM"); an 8-byte header
+// (list version 0, property count); each record's length counts the data alone,
+// not the zeros after it; and the entry function is named twice, once per slice
+// of the universal bundle, as a length-prefixed string.
 #pragma once
 
 #include <array>
@@ -23,10 +30,19 @@
 
 constexpr std::size_t PROPERTY_LIST_SIZE = 302;
 constexpr A_long PROPERTY_COUNT = 12;
+constexpr std::size_t MAC_PROPERTY_LIST_SIZE = 332;
+constexpr A_long MAC_PROPERTY_COUNT = 13;
 
-// Keys under which the list names the entry function, one per Windows architecture.
-constexpr std::string_view ENTRY_KEY_X86 = "wx86";  // 32-bit x86
-constexpr std::string_view ENTRY_KEY_X64 = "8664";  // 64-bit x86
+// Keys under which the list names the entry function, one per architecture.
+constexpr std::string_view ENTRY_KEY_X86 = "wx86";        // Windows, 32-bit x86
+constexpr std::string_view ENTRY_KEY_X64 = "8664";        // Windows, 64-bit x86
+constexpr std::string_view ENTRY_KEY_MAC_X64 = "mi64";    // macOS, Intel (x86_64)
+constexpr std::string_view ENTRY_KEY_MAC_ARM64 = "ma64";  // macOS, Apple silicon (arm64)
+
+// Where a module keeps the list: resource 16000, of type "PIPL" in a Windows
+// module, "PiPL" in the Mac bundle's resource file.
+constexpr std::int16_t PROPERTY_LIST_RESOURCE_ID = 16000;
+constexpr std::string_view MAC_PROPERTY_LIST_RESOURCE_TYPE = "PiPL";
 
 constexpr std::string_view PROPERTY_VENDOR = "8BIM";
 constexpr std::string_view EFFECT_KIND = "eFKT";  // an After Effects effect
@@ -41,24 +57,43 @@ constexpr A_u_short EFFECT_INFO_FLAGS = 0;  // none
 constexpr A_u_long AE_RESERVED_INFO = 8;
 
 using PropertyListBytes = std::array<std::uint8_t, PROPERTY_LIST_SIZE>;
+using MacPropertyListBytes = std::array<std::uint8_t, MAC_PROPERTY_LIST_SIZE>;
+
+// Windows: little-endian, lengths count the padding. Mac: big-endian, lengths
+// count the data alone.
+enum class ListForm { Windows, Mac };
 
 namespace property_list_detail {
 
-// Appends to the fixed block; running past its end, or not filling it, stops the
-// compilation where the list is built as a constant (see below).
+// Appends to the fixed block of N bytes in the form's byte order; running past its
+// end, or not filling it, stops the compilation where the list is built as a
+// constant (see below).
+template <std::size_t N, ListForm Form>
 class Writer {
  public:
+  static constexpr ListForm FORM = Form;
+
   constexpr void Byte(std::uint32_t value) {
     if (size_ == bytes_.size()) throw "the property list is larger than its fixed size";
     bytes_[size_++] = static_cast<std::uint8_t>(value & 0xFFu);
   }
   constexpr void U16(std::uint32_t value) {
-    Byte(value);
-    Byte(value >> 8);
+    if constexpr (Form == ListForm::Windows) {
+      Byte(value);
+      Byte(value >> 8);
+    } else {
+      Byte(value >> 8);
+      Byte(value);
+    }
   }
   constexpr void U32(std::uint32_t value) {
-    U16(value);
-    U16(value >> 16);
+    if constexpr (Form == ListForm::Windows) {
+      U16(value);
+      U16(value >> 16);
+    } else {
+      U16(value >> 16);
+      U16(value);
+    }
   }
   constexpr void FourCharCode(std::string_view code) {
     if (code.size() != 4) throw "a four-character code has four characters";
@@ -70,83 +105,87 @@ class Writer {
   constexpr void Chars(std::string_view text) {
     for (char c : text) Byte(static_cast<unsigned char>(c));
   }
-  // Zeros until the data begun at `start` fills a multiple of 4 bytes. (Records
-  // start at offset 10, so the data's own length counts, not the offset.)
+  // Zeros until the data begun at `start` fills a multiple of 4 bytes. (Windows
+  // records start at offset 10, so the data's own length counts, not the offset.)
   constexpr void ZerosTo4(std::size_t start) {
     while ((size_ - start) % 4 != 0) Byte(0);
   }
   constexpr std::size_t Size() const { return size_; }
-  constexpr PropertyListBytes Finish() const {
+  constexpr std::array<std::uint8_t, N> Finish() const {
     if (size_ != bytes_.size()) throw "the property list is smaller than its fixed size";
     return bytes_;
   }
 
  private:
-  PropertyListBytes bytes_{};
+  std::array<std::uint8_t, N> bytes_{};
   std::size_t size_ = 0;
 };
 
-// Data lengths, all counting the zero bytes that the data itself carries.
 constexpr std::uint32_t Padded4(std::size_t size) {
   return static_cast<std::uint32_t>((size + 3) / 4 * 4);
 }
-// A length byte, the characters, zeros up to a multiple of 4.
-constexpr std::uint32_t PascalLength(std::string_view text) { return Padded4(1 + text.size()); }
-// The characters, their terminating zero, zeros up to a multiple of 4.
-constexpr std::uint32_t CStringLength(std::string_view text) { return Padded4(text.size() + 1); }
+// The length a record gives for `size` bytes of data: on Windows it counts the
+// zeros up to a multiple of 4 as well, on the Mac the data alone.
+template <class Out>
+constexpr std::uint32_t DataLength(std::size_t size) {
+  return Out::FORM == ListForm::Windows ? Padded4(size) : static_cast<std::uint32_t>(size);
+}
 
-constexpr void Header(Writer& out, std::string_view key, std::uint32_t length) {
+template <class Out>
+constexpr void Header(Out& out, std::string_view key, std::uint32_t length) {
   out.FourCharCode(PROPERTY_VENDOR);
   out.FourCharCode(key);
   out.U32(0);  // property id
   out.U32(length);
 }
 
-constexpr void PascalString(Writer& out, std::string_view key, std::string_view text) {
+// A length byte, the characters, zeros up to a multiple of 4.
+template <class Out>
+constexpr void PascalString(Out& out, std::string_view key, std::string_view text) {
   if (text.size() > 255) throw "a length-prefixed string holds at most 255 characters";
-  Header(out, key, PascalLength(text));
+  Header(out, key, DataLength<Out>(1 + text.size()));
   const std::size_t start = out.Size();
   out.Byte(static_cast<std::uint32_t>(text.size()));
   out.Chars(text);
   out.ZerosTo4(start);
 }
 
-constexpr void CString(Writer& out, std::string_view key, std::string_view text) {
-  Header(out, key, CStringLength(text));
+// The characters, their terminating zero, zeros up to a multiple of 4.
+template <class Out>
+constexpr void CString(Out& out, std::string_view key, std::string_view text) {
+  Header(out, key, DataLength<Out>(text.size() + 1));
   const std::size_t start = out.Size();
   out.Chars(text);
   out.Byte(0);
   out.ZerosTo4(start);
 }
 
-constexpr void Long(Writer& out, std::string_view key, std::uint32_t value) {
+template <class Out>
+constexpr void Long(Out& out, std::string_view key, std::uint32_t value) {
   Header(out, key, 4);
   out.U32(value);
 }
 
-constexpr void ShortPair(Writer& out, std::string_view key, std::uint32_t first,
+template <class Out>
+constexpr void ShortPair(Out& out, std::string_view key, std::uint32_t first,
                          std::uint32_t second) {
   Header(out, key, 4);
   out.U16(first);
   out.U16(second);
 }
 
-}  // namespace property_list_detail
-
-// The list with the entry function named under `entry_key` (ENTRY_KEY_X86 or
-// ENTRY_KEY_X64); the two differ in those four bytes only.
-constexpr PropertyListBytes BuildPropertyList(std::string_view entry_key) {
-  using namespace property_list_detail;
-  Writer out;
-  out.U16(1);  // reserved
-  out.U32(0);  // list version
-  out.U32(static_cast<std::uint32_t>(PROPERTY_COUNT));
-
+// The properties before the entry function's name(s).
+template <class Out>
+constexpr void Identity(Out& out) {
   Header(out, "kind", 4);
   out.FourCharCode(EFFECT_KIND);
   PascalString(out, "name", EFFECT_NAME);
   PascalString(out, "catg", EFFECT_CATEGORY);
-  CString(out, entry_key, ENTRY_POINT_NAME);
+}
+
+// The properties after them.
+template <class Out>
+constexpr void Versions(Out& out) {
   ShortPair(out, "ePVR", PIPL_VERSION_MAJOR, PIPL_VERSION_MINOR);
   ShortPair(out, "eSVR", EFFECT_API_VERSION_MAJOR, EFFECT_API_VERSION_MINOR);
   Long(out, "eVER", EFFECT_VERSION);
@@ -159,10 +198,39 @@ constexpr PropertyListBytes BuildPropertyList(std::string_view entry_key) {
   Long(out, "eGL2", static_cast<std::uint32_t>(EFFECT_OUT_FLAGS2));
   PascalString(out, "eMNA", EFFECT_MATCH_NAME);
   Long(out, "aeFL", AE_RESERVED_INFO);
+}
+
+}  // namespace property_list_detail
+
+// The Windows list with the entry function named under `entry_key`
+// (ENTRY_KEY_X86 or ENTRY_KEY_X64); the two differ in those four bytes only.
+constexpr PropertyListBytes BuildPropertyList(std::string_view entry_key) {
+  using namespace property_list_detail;
+  Writer<PROPERTY_LIST_SIZE, ListForm::Windows> out;
+  out.U16(1);  // reserved
+  out.U32(0);  // list version
+  out.U32(static_cast<std::uint32_t>(PROPERTY_COUNT));
+  Identity(out);
+  CString(out, entry_key, ENTRY_POINT_NAME);
+  Versions(out);
   return out.Finish();
 }
 
-// Built as constants, so a list that does not fill exactly PROPERTY_LIST_SIZE bytes
-// (a longer name, say) fails the build instead of producing a wrong resource.
+// The Mac list: the same properties, the entry function named for each slice.
+constexpr MacPropertyListBytes BuildMacPropertyList() {
+  using namespace property_list_detail;
+  Writer<MAC_PROPERTY_LIST_SIZE, ListForm::Mac> out;
+  out.U32(0);  // list version
+  out.U32(static_cast<std::uint32_t>(MAC_PROPERTY_COUNT));
+  Identity(out);
+  PascalString(out, ENTRY_KEY_MAC_X64, ENTRY_POINT_NAME);
+  PascalString(out, ENTRY_KEY_MAC_ARM64, ENTRY_POINT_NAME);
+  Versions(out);
+  return out.Finish();
+}
+
+// Built as constants, so a list that does not fill exactly its fixed size (a
+// longer name, say) fails the build instead of producing a wrong resource.
 constexpr PropertyListBytes PROPERTY_LIST_X86 = BuildPropertyList(ENTRY_KEY_X86);
 constexpr PropertyListBytes PROPERTY_LIST_X64 = BuildPropertyList(ENTRY_KEY_X64);
+constexpr MacPropertyListBytes MAC_PROPERTY_LIST = BuildMacPropertyList();
