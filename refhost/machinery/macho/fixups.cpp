@@ -98,6 +98,17 @@ class Cursor {
   std::uint64_t offset_ = 0;
 };
 
+// "Count entries, each followed by a gap": both numbers read from the stream.
+template <typename Emit>
+void EntriesSkipping(Stream& in, Cursor& cursor, Emit& emit) {
+  const std::uint64_t count = in.Uleb();
+  const std::uint64_t skip = in.Uleb();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    emit();
+    cursor.Advance(skip);
+  }
+}
+
 // A bound on the entries a stream may make, so a repeat count cannot run away.
 std::size_t MostPointers(const Slice& slice) { return (slice.End() - slice.Start()) / 8; }
 
@@ -152,15 +163,9 @@ void ReadBindStream(const Slice& slice, Extent extent, bool lazy, std::vector<Bi
         emit();
         cursor.Advance(std::uint64_t{immediate} * 8);
         break;
-      case MachO::BIND_OPCODE_DO_BIND_ULEB_TIMES_SKIPPING_ULEB: {
-        const std::uint64_t count = in.Uleb();
-        const std::uint64_t skip = in.Uleb();
-        for (std::uint64_t i = 0; i < count; ++i) {
-          emit();
-          cursor.Advance(skip);
-        }
+      case MachO::BIND_OPCODE_DO_BIND_ULEB_TIMES_SKIPPING_ULEB:
+        EntriesSkipping(in, cursor, emit);
         break;
-      }
       default:
         Refuse("bind opcode " + std::to_string(byte & MachO::BIND_OPCODE_MASK) +
                " (threaded binds belong to chained fixups, which this loader does not apply)");
@@ -207,15 +212,9 @@ std::vector<Rebase> ReadRebases(const Slice& slice) {
         emit();
         cursor.Advance(in.Uleb());
         break;
-      case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES_SKIPPING_ULEB: {
-        const std::uint64_t count = in.Uleb();
-        const std::uint64_t skip = in.Uleb();
-        for (std::uint64_t i = 0; i < count; ++i) {
-          emit();
-          cursor.Advance(skip);
-        }
+      case MachO::REBASE_OPCODE_DO_REBASE_ULEB_TIMES_SKIPPING_ULEB:
+        EntriesSkipping(in, cursor, emit);
         break;
-      }
       default:
         in.Fail("rebase opcode " + std::to_string(byte & MachO::REBASE_OPCODE_MASK));
     }
