@@ -76,14 +76,5 @@ In Terminal:
      shasum -a 256 ${bundle_name}/${executable}
 ")
 
-set(archive ${OUT_DIR}/${name}.zip)
-file(REMOVE ${archive})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${name}
-  WORKING_DIRECTORY ${stage}
-  RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "MacDistribution: could not write ${archive}")
-endif()
-file(REMOVE_RECURSE ${stage})
-message(STATUS "Download: ${archive}")
+include(${CMAKE_CURRENT_LIST_DIR}/ZipDownload.cmake)
+thimbleroute_zip_download(${stage} ${name} ${OUT_DIR}/${name}.zip MacDistribution)

@@ -69,14 +69,5 @@ SHA256SUMS.txt holds the SHA-256 sum of each module. On Windows:
 string(REPLACE "\n" "\r\n" install "${install}")
 file(WRITE "${stage}/${name}/INSTALL.txt" "${install}")
 
-set(archive ${OUT_DIR}/${name}.zip)
-file(REMOVE ${archive})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${name}
-  WORKING_DIRECTORY ${stage}
-  RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "WindowsDistribution: could not write ${archive}")
-endif()
-file(REMOVE_RECURSE ${stage})
-message(STATUS "Download: ${archive}")
+include(${CMAKE_CURRENT_LIST_DIR}/ZipDownload.cmake)
+thimbleroute_zip_download(${stage} ${name} ${OUT_DIR}/${name}.zip WindowsDistribution)

@@ -57,7 +57,8 @@ MH_HAS_TLV_DESCRIPTORS = 0x800000
 PLATFORM_MACOS = 1
 
 # How each property's data reads: a four-character code, a length-prefixed string,
-# a zero-terminated string, two 16-bit numbers, a 32-bit one, a 16-bit one.
+# two 16-bit numbers, a 32-bit one, a 16-bit one. (The entry function's name is a
+# zero-terminated string on Windows, a length-prefixed one on the Mac.)
 PROPERTY_KINDS = {
     "kind": "code", "name": "pascal", "catg": "pascal", "eMNA": "pascal",
     "ePVR": "shorts", "eSVR": "shorts", "eVER": "long", "eGLO": "long", "eGL2": "long",
@@ -439,6 +440,8 @@ def bundle_problems(bundle, windows_list, stubs):
             info = plistlib.load(f)
     except (OSError, plistlib.InvalidFileException, ValueError, ExpatError) as error:
         return [f"Info.plist: {error}"]
+    if not isinstance(info, dict):
+        return [f"Info.plist holds a {type(info).__name__}, not a dictionary"]
     try:
         with open(os.path.join(contents, "PkgInfo"), "rb") as f:
             pkg_info = f.read()
@@ -502,11 +505,13 @@ def bundle_problems(bundle, windows_list, stubs):
     return problems
 
 
-def main(argv):
+def run_check(check, doc, argv):
+    """The command line of a check taking three paths: prints each problem check()
+    finds, then a summary; the exit status is 1 if there is any, 2 on bad usage."""
     if len(argv) != 4:
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        print(doc.split("\n\n")[1], file=sys.stderr)
         return 2
-    problems = bundle_problems(argv[1], argv[2], argv[3])
+    problems = check(*argv[1:4])
     for problem in problems:
         print(problem)
     print(f"{argv[1]}: {'ok' if not problems else f'{len(problems)} problem(s)'}")
@@ -514,4 +519,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run_check(bundle_problems, __doc__, sys.argv))

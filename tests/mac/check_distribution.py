@@ -4,7 +4,8 @@
     check_distribution.py ARCHIVE WINDOWS_LIST STUBS
 
 The archive holds one folder with the bundle and an install text, every entry
-with the fixed date and Unix permissions; the bundle, unpacked with those
+with the fixed date (and no other time, so that the same bundle gives the same
+archive) and Unix permissions; the bundle, unpacked with those
 permissions as macOS's Archive Utility unpacks it, passes every check of
 check_bundle.py (WINDOWS_LIST and STUBS are its); the install text gives where
 the bundle goes, the commands that clear the quarantine and sign it again, and
@@ -12,18 +13,21 @@ the executable's SHA-256. Prints every problem found and exits 1 if there is any
 """
 import hashlib
 import os
+import struct
 import sys
 import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_bundle import bundle_problems  # noqa: E402
+from check_bundle import bundle_problems, run_check  # noqa: E402
 
 BUNDLE = "Thimbleroute.plugin"
 EXECUTABLE = f"{BUNDLE}/Contents/MacOS/Thimbleroute"
 FILES = ["INSTALL.txt", f"{BUNDLE}/Contents/Info.plist", f"{BUNDLE}/Contents/PkgInfo",
          f"{BUNDLE}/Contents/Resources/Thimbleroute.rsrc", EXECUTABLE]
 FIXED_DATE = (2000, 1, 1, 0, 0, 0)
+FIXED_TIME = 946684800  # the same, in Unix time
+EXTENDED_TIMESTAMP = 0x5455  # the extra field of Unix times (modified, accessed, created)
 UNIX = 3  # the system a zip entry's external attributes are for
 INSTALL_TEXT_HOLDS = [
     "Plug-ins",
@@ -31,6 +35,18 @@ INSTALL_TEXT_HOLDS = [
     f"xattr -dr com.apple.quarantine {BUNDLE}\n",
     f"codesign --force --deep --sign - {BUNDLE}\n",
 ]
+
+
+def extra_times(extra):
+    """The Unix times an entry's extra fields carry."""
+    times, at = [], 0
+    while at + 4 <= len(extra):
+        field, size = struct.unpack_from("<HH", extra, at)
+        if field == EXTENDED_TIMESTAMP and size >= 1:
+            count = (size - 1) // 4
+            times += struct.unpack_from(f"<{count}I", extra, at + 5)
+        at += 4 + size
+    return times
 
 
 def distribution_problems(archive, windows_list, stubs):
@@ -45,8 +61,9 @@ def distribution_problems(archive, windows_list, stubs):
         if files != sorted(FILES):
             problems.append(f"the archive's files are {files}")
         for e in entries:
-            if e.date_time != FIXED_DATE:
-                problems.append(f"{e.filename} is dated {e.date_time}, not {FIXED_DATE}")
+            if e.date_time != FIXED_DATE or any(t != FIXED_TIME for t in extra_times(e.extra)):
+                problems.append(f"{e.filename} is dated {e.date_time} {extra_times(e.extra)}, "
+                                f"not {FIXED_DATE} alone")
             if e.create_system != UNIX or not e.external_attr >> 16:
                 problems.append(f"{e.filename} carries no Unix permissions")
 
@@ -75,16 +92,5 @@ def distribution_problems(archive, windows_list, stubs):
     return problems
 
 
-def main(argv):
-    if len(argv) != 4:
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
-        return 2
-    problems = distribution_problems(*argv[1:4])
-    for problem in problems:
-        print(problem)
-    print(f"{argv[1]}: {'ok' if not problems else f'{len(problems)} problem(s)'}")
-    return 1 if problems else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run_check(distribution_problems, __doc__, sys.argv))

@@ -6,6 +6,7 @@ each, rewritten entry by entry.
 """
 import hashlib
 import os
+import struct
 import sys
 import tempfile
 import unittest
@@ -44,6 +45,13 @@ def with_mode(mode):
 
 def with_date(info, data):
     info.date_time = (2026, 12, 13, 6, 0, 0)
+    return [(info, data)]
+
+
+def with_access_time(info, data):
+    """The extended-timestamp field cmake -E tar writes: modified at the fixed time,
+    accessed and changed when the archive was made."""
+    info.extra = struct.pack("<HHBIII", 0x5455, 13, 7, 946684800, 1797145200, 1797145200)
     return [(info, data)]
 
 
@@ -89,6 +97,8 @@ CASES = [
     ("the executable's run bit dropped", entry("MacOS/Thimbleroute", with_mode(0o100644)),
      ["unpacked: Thimbleroute may not be run"]),
     ("an entry dated when it was made", entry("PkgInfo", with_date), ["PkgInfo is dated (2026"]),
+    ("an entry that keeps when it was read", entry("Info.plist", with_access_time),
+     ["Info.plist is dated (2000, 1, 1, 0, 0, 0) [946684800, 1797145200, 1797145200]"]),
     ("entries without Unix permissions", entry("Thimbleroute", from_another_system),
      ["Contents/MacOS/Thimbleroute carries no Unix permissions"]),
     ("a changed byte of code", entry("MacOS/Thimbleroute", flipped_byte),
