@@ -6,21 +6,13 @@
 #include <string>
 
 #include "mac_bundle_fixture.h"
+#include "module_load_error.h"
 #include "refhost/machinery/loaded_code.h"
 #include "refhost/machinery/module.h"
 
 namespace {
 
 using EntryFunction = int (*)(int, double);
-
-std::string LoadError(const std::filesystem::path& file) {
-  try {
-    refhost::Module module(file);
-  } catch (const refhost::ModuleError& e) {
-    return e.what();
-  }
-  return "loaded";
-}
 
 TEST(MachOLoader, RunsTheInitialiserBindsImportsAndCatchesInsideTheModule) {
   TempDir dir;
@@ -78,7 +70,7 @@ TEST(MachOLoader, RefusesWhatItCannotHandleByName) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const std::string error = LoadError(mac_fixture::MakeBundle(dir, c.fixture));
+    const std::string error = ModuleLoadError(mac_fixture::MakeBundle(dir, c.fixture));
     EXPECT_NE(error.find(c.message), std::string::npos) << c.fixture << ": " << error;
   }
 }
@@ -86,9 +78,10 @@ TEST(MachOLoader, RefusesWhatItCannotHandleByName) {
 TEST(MachOLoader, RefusesABundleWithoutItsResourceFile) {
   TempDir dir;
   const std::filesystem::path bundle = mac_fixture::MakeBundle(dir, "catches", false);
-  EXPECT_NE(LoadError(bundle).find("no resource file"), std::string::npos) << LoadError(bundle);
+  EXPECT_NE(ModuleLoadError(bundle).find("no resource file"), std::string::npos)
+      << ModuleLoadError(bundle);
   // A bare executable has no bundle around it, so no resource file either.
-  EXPECT_NE(LoadError(mac_fixture::Executable("catches")).find("no resource file"),
+  EXPECT_NE(ModuleLoadError(mac_fixture::Executable("catches")).find("no resource file"),
             std::string::npos);
 }
 
@@ -103,8 +96,8 @@ TEST(MachOLoader, RefusesAPropertyListWithoutTheIntelEntry) {
   mac_fixture::Property(list, "eMNA", mac_fixture::Pascal("Fixture"));
   mac_fixture::Write(bundle / "Contents" / "Resources" / "catches.rsrc",
                      mac_fixture::ResourceFile("PiPL", 16000, list));
-  EXPECT_NE(LoadError(bundle).find("no entry function under \"mi64\""), std::string::npos)
-      << LoadError(bundle);
+  EXPECT_NE(ModuleLoadError(bundle).find("no entry function under \"mi64\""), std::string::npos)
+      << ModuleLoadError(bundle);
 }
 
 // Without its unwind rules registered, the module's own throw finds no handler:

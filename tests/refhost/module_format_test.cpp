@@ -6,19 +6,11 @@
 #include <fstream>
 #include <string>
 
+#include "module_load_error.h"
 #include "refhost/machinery/module.h"
 #include "temp_dir.h"
 
 namespace {
-
-std::string LoadError(const std::filesystem::path& file) {
-  try {
-    refhost::Module module(file);
-  } catch (const refhost::ModuleError& e) {
-    return e.what();
-  }
-  return "loaded";
-}
 
 TEST(ModuleFormat, AMacBundleNeedsTheMachOLoader) {
   TempDir dir;
@@ -26,11 +18,12 @@ TEST(ModuleFormat, AMacBundleNeedsTheMachOLoader) {
   // A thin x86_64 Mach-O header's first bytes, as stored.
   std::ofstream(dir / "effect.bundle", std::ios::binary) << std::string("\xCF\xFA\xED\xFE\x07\0\0\x01", 8);
   for (const std::string name : {"Effect.plugin", "effect.bundle"}) {
-    EXPECT_NE(LoadError(dir / name).find("built without its Mach-O loader"), std::string::npos)
-        << LoadError(dir / name);
+    EXPECT_NE(ModuleLoadError(dir / name).find("built without its Mach-O loader"),
+              std::string::npos)
+        << ModuleLoadError(dir / name);
   }
   std::filesystem::create_directories(dir / "Effect.bundle");
-  EXPECT_NE(LoadError(dir / "Effect.bundle").find("a folder, and not a .plugin bundle"),
+  EXPECT_NE(ModuleLoadError(dir / "Effect.bundle").find("a folder, and not a .plugin bundle"),
             std::string::npos);
 }
 
