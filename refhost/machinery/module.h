@@ -3,28 +3,24 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
+#include <memory>
 #include <string>
 
+#include "loaded_code.h"
 #include "plugin/host/host_contract.h"
 #include "property_list.h"
 
 namespace refhost {
-
-class ModuleError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class Module {
  public:
   // Loads the module, reads its property list and looks up the entry function
   // the list names for this host's architecture. Throws ModuleError naming the
   // file and what is wrong with it.
+  // `file` is a module file or a Mac .plugin bundle (see OpenCode).
   explicit Module(const std::filesystem::path& file);
   // The same, but looks up `entry_name` whatever the list says.
   Module(const std::filesystem::path& file, const std::string& entry_name);
-  ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
 
@@ -36,7 +32,7 @@ class Module {
   void Load(const std::string* entry_name);
 
   std::filesystem::path file_;
-  void* library_ = nullptr;
+  std::unique_ptr<LoadedCode> code_;
   PropertyList properties_;
   PF_EntryPointFunc entry_ = nullptr;
 };

@@ -14,29 +14,40 @@ namespace refhost {
 
 namespace {
 
-constexpr std::size_t HEADER_SIZE = 10;
 constexpr std::size_t RECORD_HEADER_SIZE = 16;
 // The resource a Windows module carries its list in (read from the file elsewhere).
 [[maybe_unused]] constexpr int PIPL_RESOURCE_ID = 16000;
 // No property list comes near this; a larger file beside a module is not one.
 constexpr std::uintmax_t LARGEST_LIST_FILE = 64 * 1024;
 
-std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
+// Numbers and codes as the list's form stores them.
+class FormReader {
+ public:
+  explicit FormReader(PropertyListForm form) : big_endian_(form == PropertyListForm::MAC) {}
 
-std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
+  std::uint32_t U32(std::span<const std::uint8_t> bytes, std::size_t at) const {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::size_t byte = big_endian_ ? i : 3 - i;
+      value = value << 8 | bytes[at + byte];
+    }
+    return value;
+  }
+  std::uint16_t U16(std::span<const std::uint8_t> bytes, std::size_t at) const {
+    return big_endian_ ? static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1])
+                       : static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+  }
+  // A code is a 32-bit integer whose most significant byte is the first character:
+  // stored big-endian it reads in order, little-endian its characters stand reversed.
+  std::string FourCharCode(std::span<const std::uint8_t> bytes, std::size_t at) const {
+    const std::uint32_t value = U32(bytes, at);
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16 & 0xFF),
+            static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value & 0xFF)};
+  }
 
-// A four-character code is stored as a little-endian integer whose most
-// significant byte is the first character: the characters stand reversed.
-std::string FourCharCode(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return {static_cast<char>(bytes[at + 3]), static_cast<char>(bytes[at + 2]),
-          static_cast<char>(bytes[at + 1]), static_cast<char>(bytes[at])};
-}
+ private:
+  bool big_endian_;
+};
 
 std::string Hex(std::uint32_t value) {
   char text[16];
@@ -67,17 +78,17 @@ std::string CString(const Property& property) {
   Fail(Where(property) + ": the string has no terminating zero");
 }
 
-std::uint32_t Long(const Property& property) {
+std::uint32_t Long(const Property& property, const FormReader& read) {
   if (property.data.size() != 4) {
     Fail(Where(property) + ": " + std::to_string(property.data.size()) +
          " bytes of data, a 32-bit value needs 4");
   }
-  return ReadU32(property.data, 0);
+  return read.U32(property.data, 0);
 }
 
-std::string FourCharCodeValue(const Property& property) {
-  Long(property);  // checks the size
-  return FourCharCode(property.data, 0);
+std::string FourCharCodeValue(const Property& property, const FormReader& read) {
+  Long(property, read);  // checks the size
+  return read.FourCharCode(property.data, 0);
 }
 
 }  // namespace
@@ -89,21 +100,30 @@ const Property* PropertyList::Find(std::string_view key) const {
   return nullptr;
 }
 
-std::string_view EntryPointKey() { return sizeof(void*) == 8 ? "8664" : "wx86"; }
+std::string_view EntryPointKey(PropertyListForm form) {
+  if (form == PropertyListForm::MAC) return "mi64";
+  return sizeof(void*) == 8 ? "8664" : "wx86";
+}
 
-PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < HEADER_SIZE) {
-    Fail(std::to_string(bytes.size()) + " bytes, fewer than its " + std::to_string(HEADER_SIZE) +
+PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes, PropertyListForm form) {
+  const FormReader read(form);
+  // The Windows header leads with a reserved word; the Mac one starts at the version.
+  const bool mac = form == PropertyListForm::MAC;
+  const std::size_t header_size = mac ? 8 : 10;
+  const std::size_t version_at = mac ? 0 : 2;
+  if (bytes.size() < header_size) {
+    Fail(std::to_string(bytes.size()) + " bytes, fewer than its " + std::to_string(header_size) +
          "-byte header");
   }
-  if (ReadU16(bytes, 0) != 1)
-    Fail("reserved word is " + std::to_string(ReadU16(bytes, 0)) + ", not 1");
-  if (ReadU32(bytes, 2) != 0) Fail("version " + std::to_string(ReadU32(bytes, 2)) + ", not 0");
-  const std::uint32_t count = ReadU32(bytes, 6);
+  if (!mac && read.U16(bytes, 0) != 1)
+    Fail("reserved word is " + std::to_string(read.U16(bytes, 0)) + ", not 1");
+  if (read.U32(bytes, version_at) != 0)
+    Fail("version " + std::to_string(read.U32(bytes, version_at)) + ", not 0");
+  const std::uint32_t count = read.U32(bytes, version_at + 4);
 
   PropertyList list;
   std::set<std::string> keys;
-  std::size_t at = HEADER_SIZE;
+  std::size_t at = header_size;
   // The count is not trusted for anything but the loop's bound: each record must
   // be there in full before it is read.
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -113,10 +133,10 @@ PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes) {
     }
     Property property;
     property.offset = at;
-    property.vendor = FourCharCode(bytes, at);
-    property.key = FourCharCode(bytes, at + 4);
-    property.id = static_cast<A_long>(ReadU32(bytes, at + 8));
-    const std::uint32_t length = ReadU32(bytes, at + 12);
+    property.vendor = read.FourCharCode(bytes, at);
+    property.key = read.FourCharCode(bytes, at + 4);
+    property.id = static_cast<A_long>(read.U32(bytes, at + 8));
+    const std::uint32_t length = read.U32(bytes, at + 12);
     at += RECORD_HEADER_SIZE;
     property.padding = (4 - length % 4) % 4;
     if (bytes.size() - at < length || bytes.size() - at - length < property.padding) {
@@ -139,14 +159,15 @@ PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes) {
   }
 
   for (const Property& property : list.properties) {
-    if (property.key == "kind") list.kind = FourCharCodeValue(property);
+    if (property.key == "kind") list.kind = FourCharCodeValue(property, read);
     if (property.key == "name") list.name = PascalString(property);
     if (property.key == "catg") list.category = PascalString(property);
     if (property.key == "eMNA") list.match_name = PascalString(property);
-    if (property.key == EntryPointKey()) list.entry_point = CString(property);
-    if (property.key == "eVER") list.version = Long(property);
-    if (property.key == "eGLO") list.out_flags = static_cast<PF_OutFlags>(Long(property));
-    if (property.key == "eGL2") list.out_flags2 = static_cast<PF_OutFlags2>(Long(property));
+    if (property.key == EntryPointKey(form))
+      list.entry_point = mac ? PascalString(property) : CString(property);
+    if (property.key == "eVER") list.version = Long(property, read);
+    if (property.key == "eGLO") list.out_flags = static_cast<PF_OutFlags>(Long(property, read));
+    if (property.key == "eGL2") list.out_flags2 = static_cast<PF_OutFlags2>(Long(property, read));
   }
   return list;
 }

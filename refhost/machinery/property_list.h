@@ -21,6 +21,13 @@ class PropertyListError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a system stores the list. Windows: little-endian numbers, four-character
+// codes as little-endian integers (their characters reversed), a 10-byte header
+// (reserved word 1, version, count) and the entry function as a C string. Mac:
+// big-endian numbers, codes in reading order, an 8-byte header (version, count)
+// and the entry function as a Pascal string. The records are otherwise alike.
+enum class PropertyListForm { WINDOWS, MAC };
+
 struct Property {
   std::string vendor;  // four-character codes, in reading order ("8BIM")
   std::string key;
@@ -46,14 +53,16 @@ struct PropertyList {
   const Property* Find(std::string_view key) const;
 };
 
-// The key under which this host looks up the entry function: "8664" for a
-// 64-bit host, "wx86" for a 32-bit one.
-std::string_view EntryPointKey();
+// The key under which this host looks up the entry function: in a Windows list
+// "8664" for a 64-bit host, "wx86" for a 32-bit one; in a Mac list "mi64", the
+// Intel code this host can run.
+std::string_view EntryPointKey(PropertyListForm form = PropertyListForm::WINDOWS);
 
 // Reads a list: the header, then the records by the header's count and each
 // record's length, each padded with zeros to a multiple of 4; the list must end
 // right after the last one. Throws PropertyListError saying where it goes wrong.
-PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes);
+PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes,
+                               PropertyListForm form = PropertyListForm::WINDOWS);
 
 // The list of a loaded module. On Windows it is the module's "PIPL" resource 16000,
 // found through the resource functions on the loaded module (`library`, its

@@ -188,8 +188,10 @@ TEST(PropertyListReader, RejectsMalformedListsSayingWhere) {
 using PropertyListModuleTest = ModuleHostTest;
 
 TEST_F(PropertyListModuleTest, HostReadsTheListTheModuleCarries) {
-  // On Windows from the module's resource, elsewhere from the file beside it.
+  // On Windows from the module's resource, on Linux from the file beside it, from
+  // a Mac bundle's resource file in the Mac form (its records: tests/mac/).
   const refhost::PropertyList& list = module_.Properties();
+#if !defined(THIMBLEROUTE_MAC_SLICE)
   const std::vector<Record> records = DocumentedRecords(std::string(refhost::EntryPointKey()));
   ASSERT_EQ(list.properties.size(), records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -201,6 +203,7 @@ TEST_F(PropertyListModuleTest, HostReadsTheListTheModuleCarries) {
     EXPECT_EQ(std::string(list.properties[i].data.begin(), list.properties[i].data.end()),
               records[i].data);
   }
+#endif
   EXPECT_EQ(list.name, "Thimbleroute");
   EXPECT_EQ(list.category, "Nemblo");
   EXPECT_EQ(list.match_name, "Thimbleroute by Durvasket");
@@ -251,7 +254,9 @@ TEST_F(PropertyListModuleTest, FailedGlobalSetupIsNotComparedWithTheList) {
   EXPECT_TRUE(host_.Warnings().empty()) << ::testing::PrintToString(host_.Warnings());
 }
 
-#if !defined(_WIN32)
+// A Linux module's list is the file beside it (a Mac bundle's is in its resource
+// file, tested with the bundle).
+#if !defined(_WIN32) && !defined(THIMBLEROUTE_MAC_SLICE)
 TEST(PropertyListFile, BuildWritesTheDocumentedBytesBesideTheModule) {
   std::filesystem::path file = THIMBLEROUTE_MODULE_PATH;
   file.replace_extension(".pipl");
