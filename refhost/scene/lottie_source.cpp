@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "refhost/lottie/dotlottie_package.h"
+
 namespace refhost::scene {
 
 namespace {
@@ -25,6 +27,24 @@ std::vector<MaskVertex> CheckedVertices(const JsonNode& node, const lottie::Path
 
 }  // namespace
 
+std::filesystem::path LottieDocumentKey(const std::filesystem::path& file,
+                                        const std::optional<std::string>& animation) {
+  return animation ? std::filesystem::path(file.string() + "#" + *animation) : file;
+}
+
+lottie::Document LoadLottieAnimation(const std::filesystem::path& file,
+                                     const std::optional<std::string>& animation) {
+  if (lottie::DotLottiePackage::IsPackage(file)) {
+    const lottie::DotLottiePackage package = lottie::DotLottiePackage::Load(file);
+    return package.Animation(package.Choose(animation));
+  }
+  if (animation) {
+    throw lottie::LottieError(file.string() + ": a Lottie JSON file, not a .lottie package; it " +
+                              "has no animations to choose from");
+  }
+  return lottie::Document::Load(file);
+}
+
 double LottieMaskSource::FrameAt(const TimeBase& time, A_long t) const {
   const double frame = start_frame + static_cast<double>(t) * document->FrameRate() /
                                          static_cast<double>(time.scale);
@@ -35,7 +55,7 @@ double LottieMaskSource::FrameAt(const TimeBase& time, A_long t) const {
 
 void ReadLottieMask(const JsonNode& node, const TimeBase& time,
                     const std::filesystem::path& base_dir, LottieDocuments& documents, Mask& mask) {
-  node.ExpectObject({"file", "path", "start"});
+  node.ExpectObject({"file", "path", "start", "animation"});
   JsonNode file_node = node.Required("file");
   std::filesystem::path file = file_node.String();
   if (file.empty()) file_node.Fail("the Lottie file name is empty");
@@ -46,12 +66,15 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
   JsonNode path_node = node.Required("path");
   source.path = path_node.String();
   file = std::filesystem::absolute(file).lexically_normal();
-  std::shared_ptr<const lottie::Document>& document = documents[file];
+  std::optional<std::string> animation;
+  if (auto a = node.Optional("animation")) animation = a->String();
+  const std::filesystem::path key = LottieDocumentKey(file, animation);
+  std::shared_ptr<const lottie::Document>& document = documents[key];
   if (document == nullptr) {
     try {
-      document = std::make_shared<const lottie::Document>(lottie::Document::Load(file));
+      document = std::make_shared<const lottie::Document>(LoadLottieAnimation(file, animation));
     } catch (const lottie::LottieError& e) {
-      documents.erase(file);
+      documents.erase(key);
       file_node.Fail(e.what());
     }
   }

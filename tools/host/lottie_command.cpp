@@ -6,19 +6,23 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "commands.h"
+#include "refhost/lottie/dotlottie_package.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/lottie_follow.h"
+#include "refhost/scene/lottie_source.h"
 #include "refhost/scene/scene.h"
 #include "scene_runner.h"
 
@@ -48,8 +52,35 @@ std::pair<A_long, A_long> ClockOf(double frame_rate) {
   return {static_cast<A_long>(per_second / divisor), static_cast<A_long>(per_frame / divisor)};
 }
 
-std::filesystem::path DefaultOut(const std::filesystem::path& input) {
-  return input.parent_path() / (input.stem().string() + "-follow.json");
+std::filesystem::path DefaultOut(const std::filesystem::path& input, bool package) {
+  return input.parent_path() / (input.stem().string() + (package ? "-follow.lottie" : "-follow.json"));
+}
+
+bool NamedLike(const std::filesystem::path& file, const char* extension) {
+  std::string name = file.extension().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name == extension;
+}
+
+// A slot id on the follower's position or rotation lets a theme or a player set
+// the property's value, over the baked keyframes if the id stays.
+std::vector<std::string> SlotWarnings(const nlohmann::ordered_json& before,
+                                      const nlohmann::ordered_json& after) {
+  std::vector<std::string> warnings;
+  for (const auto& [key, what] : {std::pair{"p", "position"}, std::pair{"r", "rotation"}}) {
+    const nlohmann::ordered_json::json_pointer sid("/ks/" + std::string(key) + "/sid");
+    if (!before.contains(sid) || !before[sid].is_string()) continue;
+    const std::string id = before[sid].get<std::string>();
+    if (after.contains(sid) && after[sid] == before[sid]) {
+      warnings.push_back("its " + std::string(what) + " carries the slot id \"" + id +
+                         "\": a theme that sets that slot overrides the baked motion");
+    } else {
+      warnings.push_back("its " + std::string(what) + " lost the slot id \"" + id +
+                         "\": a theme that sets that slot no longer changes it");
+    }
+  }
+  return warnings;
 }
 
 // A path has length exactly when some control point of some segment lies apart
@@ -108,16 +139,33 @@ struct LottieScene {
   std::string text;
   std::filesystem::path input;  // absolute
   std::shared_ptr<const lottie::Document> document;
+  std::optional<lottie::DotLottiePackage> package;  // when the input is a .lottie
+  std::string animation;                            // the package's animation taken
+  std::string follower_pointer;
 };
 
 LottieScene MakeLottieScene(const LottieOptions& options) {
   const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
-  auto loaded = std::make_shared<const lottie::Document>(lottie::Document::Load(input));
+  std::optional<lottie::DotLottiePackage> package;
+  std::string animation;
+  std::shared_ptr<const lottie::Document> loaded;
+  if (lottie::DotLottiePackage::IsPackage(input)) {
+    package = lottie::DotLottiePackage::Load(input);
+    animation = package->Choose(options.animation);
+    loaded = std::make_shared<const lottie::Document>(package->Animation(animation));
+  } else {
+    if (options.animation) {
+      throw CommandError("--animation: " + input.string() +
+                         " is a Lottie JSON file, not a .lottie package with animations to choose");
+    }
+    loaded = std::make_shared<const lottie::Document>(lottie::Document::Load(input));
+  }
   const lottie::Document& document = *loaded;
   const lottie::LottiePath path = lottie::FindPath(document, options.path);
   const lottie::LayerInfo& layer = path.Layer();
   refhost::output::FollowRequest follow{options.follower, options.turn, options.reparent};
-  refhost::output::CheckFollower(document, layer, follow);
+  const std::string follower_pointer =
+      refhost::output::CheckFollower(document, layer, follow).pointer;
 
   const double first = layer.FirstWholeFrame();
   const double end = layer.EndWholeFrame();
@@ -153,6 +201,8 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   char description[512];
   std::snprintf(description, sizeof description, "\"%s\" follows \"%s\" in %s",
                 options.follower.c_str(), path.Name().c_str(), input.filename().string().c_str());
+  json source = {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}};
+  if (package) source["animation"] = animation;
   const int width = std::clamp(layer.width, 1, 30000);
   const int height = std::clamp(layer.height, 1, 30000);
   json scene = {
@@ -161,9 +211,7 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
        {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
       {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step}}},
       {"masks",
-       json::array(
-           {{{"id", LOTTIE_MASK_ID},
-             {"lottie", {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}}}}})},
+       json::array({{{"id", LOTTIE_MASK_ID}, {"lottie", source}}})},
       {"params",
        {{"path", LOTTIE_MASK_ID},
         {path.Closed() ? "offset_angle" : "offset_percent", {{"keyframes", keys}}}}},
@@ -175,7 +223,16 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                                 {"reparent", options.reparent},
                                 {"preview", options.preview.has_value()},
                                 {"name", input.stem().string() + "-follow"}}}}})}};
-  return {scene.dump(2) + "\n", input, std::move(loaded)};
+  return {scene.dump(2) + "\n", input, std::move(loaded), std::move(package), animation,
+          follower_pointer};
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) throw CommandError("cannot read " + file.string());
+  return text.str();
 }
 
 }  // namespace
@@ -197,7 +254,8 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     out << made.text;
     return EXIT_OK;
   }
-  const std::filesystem::path target = options.out ? *options.out : DefaultOut(options.input);
+  const std::filesystem::path target =
+      options.out ? *options.out : DefaultOut(options.input, made.package.has_value());
   std::error_code ec;
   if (std::filesystem::equivalent(target, options.input, ec))
     return fail(target.string() + " is the input; the follow is written to a copy (--out)");
@@ -206,7 +264,11 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   try {
     scene =
         refhost::scene::ParseScene(made.text, "the lottie command's scene",
-                                   std::filesystem::current_path(), {{made.input, made.document}});
+                                   std::filesystem::current_path(),
+                                   {{refhost::scene::LottieDocumentKey(
+                                         made.input, made.package ? std::optional(made.animation)
+                                                                  : std::nullopt),
+                                     made.document}});
   } catch (const refhost::scene::SceneError& e) {
     return fail(e.Message());
   }
@@ -253,9 +315,28 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
       preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
       copy(settings.out_dir / summary.preview, preview);
     }
-    copy(settings.out_dir / summary.file, target);
+    const std::string written = ReadText(settings.out_dir / summary.file);
+    const nlohmann::ordered_json::json_pointer follower(made.follower_pointer);
+    for (const std::string& warning :
+         SlotWarnings(made.document->Json()[follower],
+                      nlohmann::ordered_json::parse(written)[follower]))
+      out << "  warning: the follower " << warning << "\n";
+    std::string where;
+    if (made.package && !NamedLike(target, ".json")) {
+      refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
+        made.package->WriteWithAnimation(made.animation, written, temp);
+      });
+      where = ", in " + made.package->EntryName(made.animation) + "; the package's other entries as they were";
+    } else if (!made.package && NamedLike(target, ".lottie")) {
+      refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
+        lottie::DotLottiePackage::WriteNew(options.input.stem().string(), written, temp);
+      });
+      where = ", packed as a/" + options.input.stem().string() + ".json";
+    } else {
+      copy(settings.out_dir / summary.file, target);
+    }
     out << "Wrote " << target.string() << ": \"" << summary.follower << "\" with "
-        << summary.keyframes << " position and rotation keyframes\n";
+        << summary.keyframes << " position and rotation keyframes" << where << "\n";
     if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
   } catch (const std::exception& e) {
     return fail(e.what());
