@@ -22,16 +22,20 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
+// Names and ids as messages show them: on one line, whatever bytes they hold.
+std::string Printable(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 std::string ZipMessage(zip_error_t* error) {
   switch (zip_error_code_zip(error)) {
-    case ZIP_ER_NOZIP:
-      return "not a zip archive, as a .lottie package is";
-    case ZIP_ER_MULTIDISK:
-      return "a multi-disk zip archive; players read single archives only";
-    case ZIP_ER_INCONS:
-      return "a broken zip archive: its directory does not match its entries";
-    default:
-      return std::string("a broken zip archive: ") + zip_error_strerror(error);
+    case ZIP_ER_NOZIP: return "not a zip archive, as a .lottie package is";
+    case ZIP_ER_MULTIDISK: return "a multi-disk zip archive; players read single archives only";
+    case ZIP_ER_INCONS: return "a broken zip archive: its directory does not match its entries";
+    default: return std::string("a broken zip archive: ") + zip_error_strerror(error);
   }
 }
 
@@ -75,14 +79,10 @@ bool HasZip64Locator(const std::string& bytes) {
 
 const char* MethodName(zip_int32_t method) {
   switch (method) {
-    case ZIP_CM_BZIP2:
-      return "bzip2";
-    case ZIP_CM_LZMA:
-      return "LZMA";
-    case ZIP_CM_XZ:
-      return "xz";
-    default:
-      return "an unusual method";
+    case ZIP_CM_BZIP2: return "bzip2";
+    case ZIP_CM_LZMA: return "LZMA";
+    case ZIP_CM_XZ: return "xz";
+    default: return "an unusual method";
   }
 }
 
@@ -95,9 +95,7 @@ zip_stat_t StatOf(zip_t* archive, zip_uint64_t index, const std::string& file) {
 }
 
 // What the players refuse of an archive, one line each.
-void CheckArchive(zip_t* archive, const std::string& bytes, const std::string& file) {
-  if (HasZip64Locator(bytes))
-    throw LottieError(file + ": a ZIP64 archive; dotLottie players read only plain zip archives");
+void CheckArchive(zip_t* archive, const std::string& file) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0 || static_cast<std::size_t>(count) > DotLottiePackage::MAX_ENTRIES) {
     throw LottieError(file + ": " + std::to_string(count) + " entries, more than the " +
@@ -105,7 +103,8 @@ void CheckArchive(zip_t* archive, const std::string& bytes, const std::string& f
   }
   for (zip_int64_t i = 0; i < count; ++i) {
     const zip_stat_t stat = StatOf(archive, static_cast<zip_uint64_t>(i), file);
-    const std::string entry = (stat.valid & ZIP_STAT_NAME) ? stat.name : "#" + std::to_string(i);
+    const std::string entry =
+        (stat.valid & ZIP_STAT_NAME) ? Printable(stat.name) : "#" + std::to_string(i);
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
       throw LottieError(file + ": the entry " + entry +
                         " is encrypted; players read no encrypted packages");
@@ -137,8 +136,8 @@ std::string ReadEntry(zip_t* archive, const std::string& name, const std::string
   // One byte more is asked for to find an entry longer than its directory says;
   // the read past the end is also where libzip checks the CRC.
   char extra = 0;
-  const zip_int64_t more = got == static_cast<zip_int64_t>(text.size()) ? zip_fread(entry, &extra, 1)
-                                                                          : 0;
+  const zip_int64_t more =
+      got == static_cast<zip_int64_t>(text.size()) ? zip_fread(entry, &extra, 1) : 0;
   std::string problem;
   if (got < 0 || more < 0) problem = zip_error_strerror(zip_file_get_error(entry));
   zip_fclose(entry);
@@ -151,7 +150,7 @@ std::string ReadEntry(zip_t* archive, const std::string& name, const std::string
 
 std::string ListOf(const std::vector<std::string>& ids) {
   std::string list;
-  for (const std::string& id : ids) list += (list.empty() ? "\"" : ", \"") + id + "\"";
+  for (const std::string& id : ids) list += (list.empty() ? "\"" : ", \"") + Printable(id) + "\"";
   return list;
 }
 
@@ -172,8 +171,10 @@ DotLottiePackage DotLottiePackage::Parse(std::string bytes, std::string file) {
   package.bytes_ = std::move(bytes);
   package.file_ = std::move(file);
   const std::string& name = package.file_;
+  if (HasZip64Locator(package.bytes_))
+    throw LottieError(name + ": a ZIP64 archive; dotLottie players read only plain zip archives");
   const Archive archive = OpenFromMemory(package.bytes_, name);
-  CheckArchive(archive.get(), package.bytes_, name);
+  CheckArchive(archive.get(), name);
 
   const std::string text = ReadEntry(archive.get(), MANIFEST, name, MAX_ANIMATION_BYTES);
   json manifest;
@@ -195,12 +196,12 @@ DotLottiePackage DotLottiePackage::Parse(std::string bytes, std::string file) {
     if (!animation.is_object() || id == animation.end() || !id->is_string() ||
         id->get_ref<const std::string&>().empty()) {
       throw LottieError(name + ": manifest.json has an animation without an id: " +
-                        animation.dump());
+                        animation.dump().substr(0, 80));
     }
     const std::string& value = id->get_ref<const std::string&>();
     if (zip_name_locate(archive.get(), package.EntryName(value).c_str(), 0) < 0) {
-      throw LottieError(name + ": manifest.json names the animation \"" + value +
-                        "\", but the package has no entry " + package.EntryName(value));
+      throw LottieError(name + ": manifest.json names the animation \"" + Printable(value) +
+                        "\", but the package has no entry " + Printable(package.EntryName(value)));
     }
     package.ids_.push_back(value);
   }
@@ -234,9 +235,10 @@ std::string DotLottiePackage::Choose(const std::optional<std::string>& asked) co
   if (!id) return ids_.front();
   if (std::find(ids_.begin(), ids_.end(), *id) != ids_.end()) return *id;
   if (asked) {
-    throw LottieError(file_ + ": no animation \"" + *id + "\"; the package has " + ListOf(ids_));
+    throw LottieError(file_ + ": no animation \"" + Printable(*id) + "\"; the package has " +
+                      ListOf(ids_));
   }
-  throw LottieError(file_ + ": manifest.json names \"" + *id +
+  throw LottieError(file_ + ": manifest.json names \"" + Printable(*id) +
                     "\" the initial animation, but lists only " + ListOf(ids_) +
                     " (give --animation)");
 }
@@ -324,12 +326,12 @@ void DotLottiePackage::WriteWithAnimation(const std::string& id, const std::stri
 
 void DotLottiePackage::WriteNew(const std::string& id, const std::string& text,
                                 const std::filesystem::path& file) {
-  const std::string manifest =
-      json{{"version", "2"},
-           {"generator", "thimbleroute-host"},
-           {"animations", json::array({{{"id", id}}})},
-           {"initial", {{"animation", id}}}}
-          .dump();
+  const std::string manifest = json{
+      {"version", "2"},
+      {"generator", "thimbleroute-host"},
+      {"animations", json::array({{{"id", id}}})},
+      {"initial",
+       {{"animation", id}}}}.dump();
   Archive archive = OpenForWriting(file, ZIP_CREATE | ZIP_TRUNCATE);
   AddText(archive.get(), MANIFEST, manifest, file);
   AddText(archive.get(), "a/" + id + ".json", text, file);

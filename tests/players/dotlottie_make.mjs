@@ -6,7 +6,8 @@
 //
 // The first animation is the initial one. --image gives the first animation an
 // image layer whose picture (a small PNG) the package keeps as an entry of its
-// own; --theme (version 2) adds a theme that recolours a slot of the first one.
+// own; --theme (version 2) adds a theme, "night", that recolours the first
+// stroke of the first one through a slot.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { DotLottie, DotLottieV1 } from '@dotlottie/dotlottie-js';
 
@@ -31,25 +32,23 @@ if (flags.has('--image')) {
     ao: 0, ip: data.ip, op: data.op, st: 0, bm: 0 });
 }
 if (flags.has('--theme')) {
-  // The slot the theme sets: the colour of the first fill found.
-  const fill = JSON.stringify(animations[0].data).includes('"ty":"fl"');
-  if (!fill) throw new Error('--theme needs a fill in the first animation');
+  // The slot the theme sets: the colour of the first stroke found.
   const visit = (node) => {
     if (Array.isArray(node)) return node.some(visit);
     if (node && typeof node === 'object') {
-      if (node.ty === 'fl') { node.c.sid = 'fill_colour'; return true; }
+      if (node.ty === 'st') { node.c.sid = 'line_colour'; return true; }
       return Object.values(node).some(visit);
     }
     return false;
   };
-  visit(animations[0].data.layers);
+  if (!visit(animations[0].data.layers)) throw new Error('--theme needs a stroke in the first animation');
 }
 
 const dotlottie = version === 'v1' ? new DotLottieV1() : new DotLottie();
 animations.forEach(({ id, data }, i) => dotlottie.addAnimation({ id, data, defaultActiveAnimation: i === 0 }));
 if (flags.has('--theme')) {
   if (version === 'v1') throw new Error('themes are a version 2 feature');
-  dotlottie.addTheme({ id: 'night', data: { rules: [{ id: 'fill_colour', type: 'Color', value: [0.1, 0.1, 0.4] }] } });
+  dotlottie.addTheme({ id: 'night', data: { rules: [{ id: 'line_colour', type: 'Color', value: [0.1, 0.1, 0.4] }] } });
 }
 await dotlottie.build();
 writeFileSync(out, Buffer.from(await dotlottie.toArrayBuffer()));

@@ -3,6 +3,7 @@
 // install with its WebAssembly beside it, so nothing is fetched from the network.
 //
 //   node dotlottie_play.mjs PACKAGE [ANIMATION] [--frames F,F,...] [--compare ORIGINAL]
+//                           [--theme ID]
 //
 // Prints one JSON object: the package's version and manifest, its entries in
 // order with each one's SHA-256 (and, with --compare, the entries of ORIGINAL the
@@ -24,6 +25,7 @@ const option = (name) => {
 };
 const frames = (option('--frames') || '').split(',').filter((f) => f !== '').map(Number);
 const original = option('--compare');
+const theme = option('--theme');
 const [file, asked] = args;
 
 async function entries(bytes) {
@@ -80,6 +82,14 @@ if (frames.length > 0) {
         window.player.addEventListener('loadError', (e) => fail(new Error(String(e.error))));
       });
     }, { base, id });
+    // The theme, set as a user of the player sets one: the player says whether it
+    // took it.
+    if (theme) {
+      result.theme = await tab.evaluate((theme) => {
+        const taken = window.player.setTheme(theme);
+        return taken ? window.player.activeThemeId ?? theme : null;
+      }, theme);
+    }
     for (const frame of frames) {
       const centre = await tab.evaluate(async ({ frame }) => {
         const player = window.player;

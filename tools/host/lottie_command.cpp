@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "commands.h"
+#include "lottie_preview.h"
 #include "refhost/lottie/dotlottie_package.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
@@ -53,7 +54,8 @@ std::pair<A_long, A_long> ClockOf(double frame_rate) {
 }
 
 std::filesystem::path DefaultOut(const std::filesystem::path& input, bool package) {
-  return input.parent_path() / (input.stem().string() + (package ? "-follow.lottie" : "-follow.json"));
+  return input.parent_path() /
+         (input.stem().string() + (package ? "-follow.lottie" : "-follow.json"));
 }
 
 bool NamedLike(const std::filesystem::path& file, const char* extension) {
@@ -73,10 +75,10 @@ std::vector<std::string> SlotWarnings(const nlohmann::ordered_json& before,
     if (!before.contains(sid) || !before[sid].is_string()) continue;
     const std::string id = before[sid].get<std::string>();
     if (after.contains(sid) && after[sid] == before[sid]) {
-      warnings.push_back("its " + std::string(what) + " carries the slot id \"" + id +
+      warnings.push_back("the follower's " + std::string(what) + " carries the slot id \"" + id +
                          "\": a theme that sets that slot overrides the baked motion");
     } else {
-      warnings.push_back("its " + std::string(what) + " lost the slot id \"" + id +
+      warnings.push_back("the follower's " + std::string(what) + " lost the slot id \"" + id +
                          "\": a theme that sets that slot no longer changes it");
     }
   }
@@ -210,8 +212,7 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
       {"layer",
        {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
       {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step}}},
-      {"masks",
-       json::array({{{"id", LOTTIE_MASK_ID}, {"lottie", source}}})},
+      {"masks", json::array({{{"id", LOTTIE_MASK_ID}, {"lottie", source}}})},
       {"params",
        {{"path", LOTTIE_MASK_ID},
         {path.Closed() ? "offset_angle" : "offset_percent", {{"keyframes", keys}}}}},
@@ -223,8 +224,8 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                                 {"reparent", options.reparent},
                                 {"preview", options.preview.has_value()},
                                 {"name", input.stem().string() + "-follow"}}}}})}};
-  return {scene.dump(2) + "\n", input, std::move(loaded), std::move(package), animation,
-          follower_pointer};
+  return {scene.dump(2) + "\n", input,     std::move(loaded),
+          std::move(package),   animation, follower_pointer};
 }
 
 std::string ReadText(const std::filesystem::path& file) {
@@ -262,13 +263,11 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
 
   refhost::scene::Scene scene;
   try {
-    scene =
-        refhost::scene::ParseScene(made.text, "the lottie command's scene",
-                                   std::filesystem::current_path(),
-                                   {{refhost::scene::LottieDocumentKey(
-                                         made.input, made.package ? std::optional(made.animation)
-                                                                  : std::nullopt),
-                                     made.document}});
+    scene = refhost::scene::ParseScene(
+        made.text, "the lottie command's scene", std::filesystem::current_path(),
+        {{refhost::scene::LottieDocumentKey(
+              made.input, made.package ? std::optional(made.animation) : std::nullopt),
+          made.document}});
   } catch (const refhost::scene::SceneError& e) {
     return fail(e.Message());
   }
@@ -310,23 +309,27 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
         std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing);
       });
     };
-    std::filesystem::path preview;
+    const std::string written = ReadText(settings.out_dir / summary.file);
+    std::filesystem::path preview, page;
     if (options.preview) {
       preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
       copy(settings.out_dir / summary.preview, preview);
+      if (const std::optional<std::filesystem::path> script = LottieWebScript()) {
+        page = *options.preview / (options.input.stem().string() + "-follow-preview.html");
+        WriteLottiePreviewPage(page, written, *scene.FindMask(LOTTIE_MASK_ID)->lottie, *script);
+      }
     }
-    const std::string written = ReadText(settings.out_dir / summary.file);
     const nlohmann::ordered_json::json_pointer follower(made.follower_pointer);
-    for (const std::string& warning :
-         SlotWarnings(made.document->Json()[follower],
-                      nlohmann::ordered_json::parse(written)[follower]))
-      out << "  warning: the follower " << warning << "\n";
+    for (const std::string& warning : SlotWarnings(
+             made.document->Json()[follower], nlohmann::ordered_json::parse(written)[follower]))
+      out << "  warning: " << warning << "\n";
     std::string where;
     if (made.package && !NamedLike(target, ".json")) {
       refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
         made.package->WriteWithAnimation(made.animation, written, temp);
       });
-      where = ", in " + made.package->EntryName(made.animation) + "; the package's other entries as they were";
+      where = ", in " + made.package->EntryName(made.animation) +
+              "; the package's other entries as they were";
     } else if (!made.package && NamedLike(target, ".lottie")) {
       refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
         lottie::DotLottiePackage::WriteNew(options.input.stem().string(), written, temp);
@@ -338,6 +341,13 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     out << "Wrote " << target.string() << ": \"" << summary.follower << "\" with "
         << summary.keyframes << " position and rotation keyframes" << where << "\n";
     if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
+    if (!page.empty()) {
+      out << "Wrote " << page.string()
+          << ": the animation playing in lottie-web, the path over it\n";
+    } else if (!preview.empty()) {
+      out << "  no playable page: this program was built without lottie-web "
+             "(configure with -DTHIMBLEROUTE_PREVIEW_PLAYER=ON)\n";
+    }
   } catch (const std::exception& e) {
     return fail(e.what());
   }
