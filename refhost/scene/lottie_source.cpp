@@ -117,7 +117,7 @@ WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
   if (auto reparent = node.Optional("reparent")) step.follow.reparent = reparent->Bool();
   if (auto preview = node.Optional("preview")) step.preview = preview->Bool();
   try {
-    output::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
+    lottie::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
   } catch (const lottie::LottieError& e) {
     follower.Fail(e.what());
   }

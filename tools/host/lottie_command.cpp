@@ -18,7 +18,7 @@
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/output/atomic_file.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/scene/scene.h"
 #include "scene_runner.h"
 
@@ -57,7 +57,7 @@ std::filesystem::path DefaultOut(const std::filesystem::path& input) {
 bool HasLength(const lottie::PathShape& shape) {
   const auto& v = shape.vertices;
   if (v.empty() || (!shape.closed && v.size() < 2)) return false;
-  for (const refhost::output::MaskVertex& p : v) {
+  for (const refhost::geometry::MaskVertex& p : v) {
     for (double dx : {p.x - v[0].x, p.x + p.in_x - v[0].x, p.x + p.out_x - v[0].x})
       if (dx != 0) return true;
     for (double dy : {p.y - v[0].y, p.y + p.in_y - v[0].y, p.y + p.out_y - v[0].y})
@@ -116,8 +116,8 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   const lottie::Document& document = *loaded;
   const lottie::LottiePath path = lottie::FindPath(document, options.path);
   const lottie::LayerInfo& layer = path.Layer();
-  refhost::output::FollowRequest follow{options.follower, options.turn, options.reparent};
-  refhost::output::CheckFollower(document, layer, follow);
+  refhost::lottie::FollowRequest follow{options.follower, options.turn, options.reparent};
+  refhost::lottie::CheckFollower(document, layer, follow);
 
   const double first = layer.FirstWholeFrame();
   const double end = layer.EndWholeFrame();

@@ -22,7 +22,7 @@
 #include "refhost/model/bezier.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/keyframes_io.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/output/lottie_player.h"
 #include "refhost/output/pictures.h"
 #include "refhost/scene/layer_image.h"
@@ -34,6 +34,7 @@ namespace thimbleroute_cli {
 namespace {
 
 namespace output = refhost::output;
+namespace lottie = refhost::lottie;
 namespace scene = refhost::scene;
 using scene::Depth;
 using scene::Scene;
@@ -486,7 +487,7 @@ class SceneRun {
     const scene::Mask& mask = *scene_.FindMask(write.mask);
     const scene::LottieMaskSource& source = *mask.lottie;
     const std::vector<output::StreamRecord> streams = StreamRecords();
-    std::vector<output::FollowSample> samples;
+    std::vector<lottie::FollowSample> samples;
     for (const output::BakeSample& s : output::BakeSamplesFromStreams(
              StreamOf(streams, PARAM_POINT), StreamOf(streams, PARAM_ANGLE))) {
       samples.push_back({source.FrameAt(scene_.time, s.time), s.x, s.y, s.angle});
@@ -496,8 +497,8 @@ class SceneRun {
     summary.follower = write.follow.follower;
     summary.keyframes = samples.size();
     try {
-      output::FollowResult follow =
-          output::WriteFollow(*source.document, source.layer, write.follow, samples);
+      lottie::FollowResult follow =
+          lottie::WriteFollow(*source.document, source.layer, write.follow, samples);
       summary.notes = std::move(follow.notes);
       const std::string text = follow.animation.dump();
       summary.file = scene::LottiePath(step);

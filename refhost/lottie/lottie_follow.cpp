@@ -6,17 +6,14 @@
 #include <optional>
 #include <set>
 
-#include "refhost/lottie/lottie_compositions.h"
-#include "refhost/lottie/lottie_values.h"
+#include "lottie_compositions.h"
+#include "lottie_values.h"
 
-namespace refhost::output {
+namespace refhost::lottie {
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using lottie::Document;
-using lottie::LayerInfo;
-using lottie::LottieError;
 
 std::string Describe(const LayerInfo& layer) {
   std::string text = layer.name.empty() ? "layer" : "\"" + layer.name + "\"";
@@ -27,7 +24,7 @@ std::string Describe(const LayerInfo& layer) {
 std::optional<LayerInfo> LayerIfAny(const Document& document, const std::string& composition,
                                     const std::string& name) {
   try {
-    return lottie::FindLayer(document, composition, name);
+    return FindLayer(document, composition, name);
   } catch (const LottieError&) {
     return std::nullopt;
   }
@@ -35,7 +32,7 @@ std::optional<LayerInfo> LayerIfAny(const Document& document, const std::string&
 
 // The layer's parent as players find it; none where the file names none there.
 std::optional<LayerInfo> ParentOf(const Document& document, const LayerInfo& layer) {
-  const std::vector<LayerInfo> chain = lottie::ParentChain(document, layer);
+  const std::vector<LayerInfo> chain = ParentChain(document, layer);
   if (chain.size() < 2) return std::nullopt;
   return chain[1];
 }
@@ -54,7 +51,7 @@ const json* ScaleProperty(const Document& document, const LayerInfo& layer) {
 
 bool ScaleAnimated(const Document& document, const LayerInfo& layer) {
   const json* s = ScaleProperty(document, layer);
-  return s != nullptr && lottie::IsAnimated(*s);
+  return s != nullptr && IsAnimated(*s);
 }
 
 // A layer's own scale (1 = 100 %) at a frame of its composition.
@@ -63,7 +60,7 @@ std::array<double, 2> ScaleOf(const Document& document, const LayerInfo& layer, 
   if (s == nullptr) return {1.0, 1.0};
   const std::string pointer = layer.pointer + "/ks/s";
   const std::vector<double> v =
-      lottie::ValueAt(*s, layer.LocalFrame(frame), lottie::PropertyPlace{document.File(), pointer});
+      ValueAt(*s, layer.LocalFrame(frame), PropertyPlace{document.File(), pointer});
   if (v.empty()) return {1.0, 1.0};
   return {v[0] / 100.0, (v.size() > 1 ? v[1] : v[0]) / 100.0};
 }
@@ -100,7 +97,7 @@ json Keyframes(json keys) {
 }
 
 std::size_t KeyframeCount(const json& property) {
-  return lottie::IsAnimated(property) && property["k"].is_array() ? property["k"].size() : 0;
+  return IsAnimated(property) && property["k"].is_array() ? property["k"].size() : 0;
 }
 
 // The follower in the path's composition. One that is only in another
@@ -108,7 +105,7 @@ std::size_t KeyframeCount(const json& property) {
 LayerInfo FollowerIn(const Document& document, const LayerInfo& path_layer,
                      const std::string& follower) {
   if (auto found = LayerIfAny(document, path_layer.composition, follower)) return *found;
-  for (const lottie::Composition& composition : lottie::Compositions(document)) {
+  for (const Composition& composition : Compositions(document)) {
     if (composition.pointer == path_layer.composition) continue;
     if (auto elsewhere = LayerIfAny(document, composition.pointer, follower)) {
       throw LottieError(document.File() + ": the follower " + Describe(*elsewhere) +
@@ -118,7 +115,7 @@ LayerInfo FollowerIn(const Document& document, const LayerInfo& path_layer,
     }
   }
   // Not anywhere: the reader's own message lists the layers there are.
-  return lottie::FindLayer(document, path_layer.composition, follower);
+  return FindLayer(document, path_layer.composition, follower);
 }
 
 }  // namespace
@@ -128,7 +125,7 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
   const LayerInfo follower = FollowerIn(document, path_layer, request.follower);
   const std::string at = document.File() + ": the follower " + Describe(follower);
   if (follower.pointer == path_layer.pointer) throw LottieError(at + " is the path's layer");
-  for (const LayerInfo& parent : lottie::ParentChain(document, path_layer)) {
+  for (const LayerInfo& parent : ParentChain(document, path_layer)) {
     if (parent.pointer == follower.pointer)
       throw LottieError(at + " is a parent of the path's layer, which cannot then follow it");
   }
@@ -189,8 +186,8 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
   }
   const std::optional<LayerInfo> old_parent = ParentOf(document, follower);
   const std::vector<LayerInfo> old_chain =
-      old_parent ? lottie::ParentChain(document, *old_parent) : std::vector<LayerInfo>{};
-  const std::vector<LayerInfo> new_chain = lottie::ParentChain(document, path_layer);
+      old_parent ? ParentChain(document, *old_parent) : std::vector<LayerInfo>{};
+  const std::vector<LayerInfo> new_chain = ParentChain(document, path_layer);
   layer["parent"] = path_index;
 
   json& ks = layer["ks"];
@@ -208,7 +205,7 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
     if (const json* split = Find(*p, "s"); split != nullptr && split->is_boolean() && *split) {
       note("its split position was replaced");
     } else {
-      if (lottie::HasExpression(*p)) note("the expression on its position was removed");
+      if (HasExpression(*p)) note("the expression on its position was removed");
       if (std::size_t n = KeyframeCount(*p)) {
         note("its " + std::to_string(n) + " position keyframe(s) were replaced");
       } else if (const json* k = Find(*p, "k");
@@ -233,7 +230,7 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
 
   // Rotation: the headings less the turn, unwrapped.
   if (const json* r = Find(ks, "r"); r != nullptr) {
-    if (lottie::HasExpression(*r)) note("the expression on its rotation was removed");
+    if (HasExpression(*r)) note("the expression on its rotation was removed");
     if (std::size_t n = KeyframeCount(*r))
       note("its " + std::to_string(n) + " rotation keyframe(s) were replaced");
   }
@@ -292,4 +289,4 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
   return result;
 }
 
-}  // namespace refhost::output
+}  // namespace refhost::lottie

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "refhost/lottie/lottie_document.h"
-#include "refhost/lottie/lottie_paths.h"
+#include "lottie_document.h"
+#include "lottie_paths.h"
 
-namespace refhost::output {
+namespace refhost::lottie {
 
 // One baked step: where the point was, in the path layer's pixels, and the heading
 // (degrees, 0 up, clockwise), at a frame of the path's composition.
@@ -34,9 +34,9 @@ struct FollowRequest {
 
 // The follower a request names, checked before anything is baked: in the path
 // layer's composition, not the path's layer itself nor one of its parents, and
-// without a parent of its own unless `reparent`. Throws lottie::LottieError.
-lottie::LayerInfo CheckFollower(const lottie::Document& document,
-                                const lottie::LayerInfo& path_layer, const FollowRequest& request);
+// without a parent of its own unless `reparent`. Throws LottieError.
+LayerInfo CheckFollower(const Document& document,
+                                const LayerInfo& path_layer, const FollowRequest& request);
 
 struct FollowResult {
   nlohmann::ordered_json animation;  // the copy with the follow written in
@@ -48,11 +48,11 @@ struct FollowResult {
 // headings less the turn, one linear keyframe per sample at the follower's own
 // times, rotations unwrapped so that no two neighbours differ by 180 degrees or
 // more; its scale is set so that it keeps its size on screen under the path
-// layer's scale. Throws lottie::LottieError as CheckFollower does.
-FollowResult WriteFollow(const lottie::Document& document, const lottie::LayerInfo& path_layer,
+// layer's scale. Throws LottieError as CheckFollower does.
+FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
                          const FollowRequest& request, const std::vector<FollowSample>& samples);
 
 // Rotations for headings less the turn, each within 180 degrees of the one before.
 std::vector<double> UnwrappedRotations(const std::vector<FollowSample>& samples, double turn);
 
-}  // namespace refhost::output
+}  // namespace refhost::lottie
