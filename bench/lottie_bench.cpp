@@ -108,7 +108,9 @@ void BM_LottieReadWrite(benchmark::State& state) {
   std::vector<refhost::lottie::FollowSample> samples;
   for (int f = 0; f < FRAMES; ++f)
     samples.push_back({double(f), 100.0 + f, 200.0 + 0.5 * f, std::fmod(f * 1.7, 360.0)});
-  const refhost::lottie::FollowRequest follow{"Layer 1", 90, false};
+  const refhost::lottie::FollowRequest follow{
+      "Layer 1", 90, false, refhost::lottie::KeyMode::EVERY_FRAME, {}};
+  const refhost::lottie::FollowMotion motion{samples, 1, std::nullopt};
   bench::Samples bridge, library, sorted;
   std::size_t written = 0;
   for (auto _ : state) {
@@ -128,7 +130,7 @@ void BM_LottieReadWrite(benchmark::State& state) {
       const refhost::lottie::LottiePath path =
           refhost::lottie::FindPath(document, "Layer 200/Group 2/Path 1");
       const refhost::lottie::FollowResult result =
-          refhost::lottie::WriteFollow(document, path.Layer(), follow, samples);
+          refhost::lottie::WriteFollow(document, path.Layer(), follow, motion);
       const std::string out = result.animation.dump();
       written = out.size();
       benchmark::DoNotOptimize(out.data());

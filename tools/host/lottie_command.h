@@ -22,6 +22,8 @@ struct LottieOptions {
   // degrees) over the path layer's frames.
   std::vector<std::string> offsets;
   double turn = 0;                               // the direction the art faces, 0 up, 90 right
+  std::string keys = "compact";                  // or "every-frame": one keyframe a frame
+  std::string tolerance = "0.05,0.1";            // "PX,DEG" for compact keys
   std::optional<std::filesystem::path> out;      // default: IN-follow.json beside IN
   std::optional<std::filesystem::path> preview;  // a folder for the preview
   bool reparent = false;
