@@ -115,7 +115,8 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
 }
 
 WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
-  node.ExpectObject({"mask", "follower", "turn", "reparent", "preview", "name"});
+  node.ExpectObject(
+      {"mask", "follower", "turn", "reparent", "keys", "tolerance", "preview", "name"});
   WriteLottieStep step;
   const Mask* mask = nullptr;
   if (auto m = node.Optional("mask")) {
@@ -138,9 +139,25 @@ WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
   step.follow.follower = follower.String();
   if (auto turn = node.Optional("turn")) step.follow.turn = turn->Number();
   if (auto reparent = node.Optional("reparent")) step.follow.reparent = reparent->Bool();
+  if (auto keys = node.Optional("keys")) {
+    const std::string mode = keys->String();
+    if (mode == "every-frame") {
+      step.follow.keys = lottie::KeyMode::EVERY_FRAME;
+    } else if (mode != "compact") {
+      keys->Fail("keys are \"compact\" or \"every-frame\", not " + keys->Value().dump());
+    }
+  }
+  if (auto tolerance = node.Optional("tolerance")) {
+    std::vector<JsonNode> both = tolerance->Array(2, 2);
+    step.follow.tolerance = {both[0].Number(), both[1].Number()};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double value = i == 0 ? step.follow.tolerance.pixels : step.follow.tolerance.degrees;
+      if (!(value > 0)) both[i].Fail("a tolerance is above 0");
+    }
+  }
   if (auto preview = node.Optional("preview")) step.preview = preview->Bool();
   try {
-    output::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
+    lottie::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
   } catch (const lottie::LottieError& e) {
     follower.Fail(e.what());
   }

@@ -12,6 +12,7 @@
 
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "lottie_refusal.h"
 #include "lottie_validator.h"
 #include "refhost/lottie/dotlottie_package.h"
 #include "temp_dir.h"
@@ -121,12 +122,7 @@ TEST_P(DotLottieCommandRefuses, WithOneLineAndWritesNothing) {
   LottieOptions options = Follow(dir / made.at(0));
   options.preview = dir / "preview";
   r.options(options);
-  std::ostringstream out, err;
-  EXPECT_EQ(LottieCommand(options, out, err), EXIT_FAILED);
-  const std::string line = err.str();
-  EXPECT_EQ(line.rfind("thimbleroute-host: error: ", 0), 0u) << line;
-  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
-  EXPECT_NE(line.find(r.says), std::string::npos) << line;
+  ExpectLottieRefusal(options, r.says);
   EXPECT_EQ(dir.Entries(), made);
 }
 

@@ -1,10 +1,10 @@
 // .lottie packages as players take them: fixtures made by dotlottie-js from our
-// own JSON (versions 1 and 2, with a picture, with a theme and a second
-// animation), followed by the command, read back by dotlottie-js and played by the
-// dotLottie player in headless Chromium. The follower, a magenta disc centred on
-// its anchor, must stand within a pixel of where its keyframes put it at whole
-// frames (its parent, the road, does not move), and every entry but the
-// animation's must come back as it was, in its place.
+// own JSON when the test runs (versions 1 and 2, with a picture, with a theme and
+// a second animation), followed by the command in its default keys, read back by
+// dotlottie-js and played by the dotLottie player in headless Chromium. The
+// follower, a magenta disc centred on its anchor, must stand within a pixel of
+// where rlottie draws it at whole frames, and every entry but the animation's must
+// come back as it was, in its place.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -79,13 +79,14 @@ TEST_P(DotLottiePlayer, ShowsTheFollowerWhereItsKeysSayAndKeepsTheRest) {
     EXPECT_EQ(result["theme"], p.theme);
   }
 
+  const std::string written = result["json"].dump();
   for (const json& frame : result["frames"]) {
-    const double f = frame["frame"].get<double>();
-    const json* key = CarKeyAt(result["json"], f);
-    ASSERT_NE(key, nullptr) << "no position key at frame " << f;
+    const auto f = frame["frame"].get<std::size_t>();
+    const auto expected = RlottieDiscAt(written, f);
+    ASSERT_TRUE(expected) << "rlottie draws no disc at frame " << f;
     ASSERT_GT(frame["pixels"].get<int>(), 50) << "the disc is not drawn at frame " << f;
-    EXPECT_NEAR(frame["x"].get<double>(), (*key)[0].get<double>(), 1.0) << "frame " << f;
-    EXPECT_NEAR(frame["y"].get<double>(), (*key)[1].get<double>(), 1.0) << "frame " << f;
+    EXPECT_NEAR(frame["x"].get<double>(), (*expected)[0], 1.0) << "frame " << f;
+    EXPECT_NEAR(frame["y"].get<double>(), (*expected)[1], 1.0) << "frame " << f;
   }
 
   WriteBytes(dir / "road-follow.json", result["json"].dump());

@@ -13,6 +13,7 @@
 
 #include "host/commands.h"
 #include "lottie_json.h"
+#include "lottie_refusal.h"
 #include "lottie_validator.h"
 #include "temp_dir.h"
 
@@ -53,12 +54,7 @@ TEST_P(LottieCommandRefuses, WithOneLineAndWritesNothing) {
   options.module = THIMBLEROUTE_MODULE_PATH;
   options.preview = dir / "preview";
   r.options(options);
-  std::ostringstream out, err;
-  EXPECT_EQ(LottieCommand(options, out, err), EXIT_FAILED);
-  const std::string line = err.str();
-  EXPECT_EQ(line.rfind("thimbleroute-host: error: ", 0), 0u) << line;
-  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
-  EXPECT_NE(line.find(r.says), std::string::npos) << line;
+  ExpectLottieRefusal(options, r.says);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.json"});
 }
 

@@ -35,6 +35,7 @@ TEST(LottiePreviewPage, PlaysTheOutputOfflineWithTheFollowerWhereTheFileSays) {
   options.path = "Road/Group 1/Path 1";
   options.follower = "Car";
   options.turn = 90;
+  options.keys = "every-frame";  // so that the file keys the bake's point at each frame
   options.preview = dir / "preview";
   options.module = THIMBLEROUTE_MODULE_PATH;
   std::ostringstream out, err;
@@ -61,8 +62,10 @@ TEST(LottiePreviewPage, PlaysTheOutputOfflineWithTheFollowerWhereTheFileSays) {
   EXPECT_EQ(state["slider"], FRAME);
   EXPECT_TRUE(state["paused"]);
   EXPECT_EQ(state["path"].get<std::string>().rfind("M", 0), 0u) << state["path"];
-  const json* key = CarKeyAt(written, FRAME);
-  ASSERT_NE(key, nullptr);
+  const json* key = nullptr;
+  for (const json& k : written["layers"][0]["ks"]["p"]["k"])
+    if (k["t"] == FRAME) key = &k["s"];
+  ASSERT_NE(key, nullptr) << "no position key at frame " << FRAME;
   ASSERT_TRUE(state["follower"].is_object()) << run.output;
   EXPECT_NEAR(state["follower"]["x"].get<double>(), (*key)[0].get<double>(), 1.0);
   EXPECT_NEAR(state["follower"]["y"].get<double>(), (*key)[1].get<double>(), 1.0);

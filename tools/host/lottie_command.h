@@ -24,6 +24,8 @@ struct LottieOptions {
   // degrees) over the path layer's frames.
   std::vector<std::string> offsets;
   double turn = 0;                               // the direction the art faces, 0 up, 90 right
+  std::string keys = "compact";                  // or "every-frame": one keyframe a frame
+  std::string tolerance = "0.05,0.1";            // "PX,DEG" for compact keys
   // Default: IN-follow.json (IN-follow.lottie for a package) beside IN. A package
   // is written as a package unless the name ends in .json; a JSON input is packed
   // into a new package when the name ends in .lottie.

@@ -94,6 +94,14 @@ int main(int argc, char** argv) {
   lottie_cmd->add_option("--turn", lottie.turn,
                          "The way the follower's art faces unrotated, degrees clockwise from up "
                          "(90: drawn facing right)");
+  lottie_cmd->add_option("--keys", lottie.keys,
+                         "compact: as few keyframes as the tolerance allows, exact between frames; "
+                         "every-frame: one linear keyframe a frame")
+      ->capture_default_str();
+  lottie_cmd->add_option("--tolerance", lottie.tolerance,
+                         "PX,DEG: how far compact keys may leave the bake at any instant, in "
+                         "composition pixels and degrees")
+      ->capture_default_str();
   CLI::Option* lottie_out_opt =
       lottie_cmd->add_option("--out", lottie_out,
                              "The file to write, .json or .lottie [default: FILE-follow.json, "
