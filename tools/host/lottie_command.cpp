@@ -179,6 +179,7 @@ struct LottieScene {
   std::string text;
   std::filesystem::path input;  // absolute
   std::shared_ptr<const lottie::Document> document;
+  std::string path_taken;  // which path --path took, when it named a layer
   std::optional<lottie::DotLottiePackage> package;  // when the input is a .lottie
   std::string animation;                            // the package's animation taken
   std::string follower_pointer;
@@ -203,7 +204,10 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   const lottie::Document& document = *loaded;
   const lottie::LottiePath path = lottie::FindPath(document, options.path);
   const lottie::LayerInfo& layer = path.Layer();
-  refhost::lottie::FollowRequest follow{options.follower, options.turn, options.reparent};
+  refhost::lottie::FollowRequest follow;
+  follow.follower = options.follower;
+  follow.turn = options.turn;
+  follow.reparent = options.reparent;
   const std::string follower_pointer =
       refhost::lottie::CheckFollower(document, layer, follow).pointer;
 
@@ -270,7 +274,10 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                                 {"tolerance", {keys_choice.pixels, keys_choice.degrees}},
                                 {"preview", options.preview.has_value()},
                                 {"name", input.stem().string() + "-follow"}}}}})}};
-  return {scene.dump(2) + "\n", input,     std::move(loaded),
+  std::string taken;
+  if (options.path != path.Name() && options.path != path.Pointer())
+    taken = "\"" + path.Name() + "\" (" + path.Pointer() + "), the layer's one path";
+  return {scene.dump(2) + "\n", input,     std::move(loaded), taken,
           std::move(package),   animation, follower_pointer};
 }
 
@@ -337,6 +344,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   } cleanup{staging};
 
   out << scene.description << "\n";
+  if (!made.path_taken.empty()) out << "  path: " << made.path_taken << "\n";
   RunSettings settings;
   settings.module = options.module;
   settings.out_dir = std::filesystem::path(staging) / "run";
