@@ -12,7 +12,7 @@
 
 #include "host/commands.h"
 #include "host/lottie_command.h"
-#include "lottie_refusal.h"
+#include "lottie_command_run.h"
 #include "lottie_validator.h"
 #include "refhost/lottie/dotlottie_package.h"
 #include "temp_dir.h"
@@ -26,16 +26,6 @@ using namespace thimbleroute_cli;
 
 std::string Road() {
   return ReadBytes(std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json");
-}
-
-LottieOptions Follow(const std::filesystem::path& input) {
-  LottieOptions options;
-  options.input = input;
-  options.path = "Road/Group 1/Path 1";
-  options.follower = "Car";
-  options.turn = 90;
-  options.module = THIMBLEROUTE_MODULE_PATH;
-  return options;
 }
 
 // A version 1 package of the road, another animation and a picture, as an
@@ -53,7 +43,7 @@ TEST(DotLottieCommand, WritesTheFollowIntoThePackageAndKeepsEveryOtherEntry) {
   TempDir dir;
   MakeZip(dir / "road.lottie", RoadPackageV1());
   std::ostringstream out, err;
-  ASSERT_EQ(LottieCommand(Follow(dir / "road.lottie"), out, err), EXIT_OK) << err.str();
+  ASSERT_EQ(LottieCommand(RoadFollow(dir / "road.lottie"), out, err), EXIT_OK) << err.str();
   EXPECT_NE(out.str().find("Wrote " + (dir / "road-follow.lottie").string()), std::string::npos)
       << out.str();
 
@@ -79,14 +69,14 @@ TEST(DotLottieCommand, WritesTheFollowIntoThePackageAndKeepsEveryOtherEntry) {
 TEST(DotLottieCommand, PacksAJsonFileOnRequestAndWritesJsonFromAPackageOnRequest) {
   TempDir dir;
   WriteBytes(dir / "road.json", Road());
-  LottieOptions options = Follow(dir / "road.json");
+  LottieOptions options = RoadFollow(dir / "road.json");
   options.out = dir / "packed.lottie";
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
   const DotLottiePackage packed = DotLottiePackage::Load(dir / "packed.lottie");
   EXPECT_EQ(packed.Choose(std::nullopt), "road");
 
-  options = Follow(dir / "packed.lottie");
+  options = RoadFollow(dir / "packed.lottie");
   options.out = dir / "again.json";
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
   EXPECT_EQ(json::parse(ReadBytes(dir / "again.json"))["layers"][0]["ks"]["p"]["a"], 1);
@@ -98,7 +88,7 @@ TEST(DotLottieCommand, WarnsWhereASlotCouldOverrideTheBakedMotion) {
   road["layers"][0]["ks"]["p"]["sid"] = "car_place";
   MakeZip(dir / "road.lottie", RoadPackageV1(road.dump()));
   std::ostringstream out, err;
-  ASSERT_EQ(LottieCommand(Follow(dir / "road.lottie"), out, err), EXIT_OK) << err.str();
+  ASSERT_EQ(LottieCommand(RoadFollow(dir / "road.lottie"), out, err), EXIT_OK) << err.str();
   EXPECT_NE(out.str().find("warning: the follower's position "), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("\"car_place\""), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("warning: the follower's rotation"), std::string::npos) << out.str();
@@ -119,7 +109,7 @@ TEST_P(DotLottieCommandRefuses, WithOneLineAndWritesNothing) {
   TempDir dir;
   r.make(dir);
   const std::vector<std::string> made = dir.Entries();
-  LottieOptions options = Follow(dir / made.at(0));
+  LottieOptions options = RoadFollow(dir / made.at(0));
   options.preview = dir / "preview";
   r.options(options);
   ExpectLottieRefusal(options, r.says);

@@ -15,6 +15,7 @@
 #include "disc_road.h"
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "lottie_command_run.h"
 #include "lottie_validator.h"
 #include "temp_dir.h"
 #include "web_players.h"
@@ -48,12 +49,7 @@ TEST_P(DotLottiePlayer, ShowsTheFollowerWhereItsKeysSayAndKeepsTheRest) {
   const PlayerRun made = RunPlayerScript("dotlottie_make.mjs", make, dir / "make.txt");
   ASSERT_EQ(made.status, 0) << made.output;
 
-  LottieOptions options;
-  options.input = dir / "in.lottie";
-  options.path = "Road/Group 1/Path 1";
-  options.follower = "Car";
-  options.turn = 90;
-  options.module = THIMBLEROUTE_MODULE_PATH;
+  LottieOptions options = RoadFollow(dir / "in.lottie");
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
 

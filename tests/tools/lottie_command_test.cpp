@@ -14,7 +14,7 @@
 
 #include "host/commands.h"
 #include "lottie_json.h"
-#include "lottie_refusal.h"
+#include "lottie_command_run.h"
 #include "lottie_validator.h"
 #include "temp_dir.h"
 

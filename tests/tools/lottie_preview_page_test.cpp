@@ -14,6 +14,7 @@
 #include "host/commands.h"
 #include "host/lottie_command.h"
 #include "host/lottie_preview.h"
+#include "lottie_command_run.h"
 #include "refhost/lottie/dotlottie_package.h"
 #include "temp_dir.h"
 #include "web_players.h"
@@ -30,14 +31,9 @@ TEST(LottiePreviewPage, PlaysTheOutputOfflineWithTheFollowerWhereTheFileSays) {
   TempDir dir;
   MakeZip(dir / "road.lottie", {{"manifest.json", R"({"animations":[{"id":"road"}]})"},
                                 {"animations/road.json", DiscOnTheRoad().dump()}});
-  LottieOptions options;
-  options.input = dir / "road.lottie";
-  options.path = "Road/Group 1/Path 1";
-  options.follower = "Car";
-  options.turn = 90;
+  LottieOptions options = RoadFollow(dir / "road.lottie");
   options.keys = "every-frame";  // so that the file keys the bake's point at each frame
   options.preview = dir / "preview";
-  options.module = THIMBLEROUTE_MODULE_PATH;
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
   const std::filesystem::path page = dir / "preview" / "road-follow-preview.html";

@@ -1,15 +1,28 @@
-// A lottie command that must refuse: it fails with one line that starts as the
-// program's errors do and says `says`.
+// The lottie command as the tests run it: the demo road's options, and a run
+// that must refuse.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "host/commands.h"
 #include "host/lottie_command.h"
 
+// The car follows the road of the demo's file (or a copy of it) at `input`.
+inline thimbleroute_cli::LottieOptions RoadFollow(const std::filesystem::path& input) {
+  thimbleroute_cli::LottieOptions options;
+  options.input = input;
+  options.path = "Road/Group 1/Path 1";
+  options.follower = "Car";
+  options.turn = 90;  // the car is drawn facing right
+  options.module = THIMBLEROUTE_MODULE_PATH;
+  return options;
+}
+
+// It fails with one line that starts as the program's errors do and says `says`.
 inline void ExpectLottieRefusal(const thimbleroute_cli::LottieOptions& options,
                                 const std::string& says) {
   std::ostringstream out, err;
