@@ -1,13 +1,18 @@
 # The web players (players/package.json, pinned by its lock file) installed with
 # npm into the build folder, with the scripts that drive them in headless Chromium
 # (tests/players/*.mjs) beside them: an ES module finds its packages only in a
-# node_modules folder above it. Sets THIMBLEROUTE_PLAYERS_DIR and makes the target
-# web_players.
-function(thimbleroute_web_players)
-  find_program(NODE_PROGRAM node REQUIRED)
-  find_program(NPM_PROGRAM npm REQUIRED)
-  find_program(CHROMIUM_PROGRAM chromium REQUIRED)
+# node_modules folder above it.
+
+# The install alone, made once however many parts ask for it: the target
+# web_players. The host's playable preview needs only this (lottie-web's script);
+# sets THIMBLEROUTE_PLAYERS_DIR.
+function(thimbleroute_players_install)
   set(dir ${CMAKE_BINARY_DIR}/players)
+  set(THIMBLEROUTE_PLAYERS_DIR ${dir} PARENT_SCOPE)
+  if(TARGET web_players)
+    return()
+  endif()
+  find_program(NPM_PROGRAM npm REQUIRED)
   foreach(file package.json package-lock.json)
     configure_file(${PROJECT_SOURCE_DIR}/players/${file} ${dir}/${file} COPYONLY)
   endforeach()
@@ -23,6 +28,14 @@ function(thimbleroute_web_players)
     WORKING_DIRECTORY ${dir}
     COMMENT "Installing the web players from their lock file")
   add_custom_target(web_players DEPENDS ${dir}/node_modules/.package-lock.json)
-  set(THIMBLEROUTE_PLAYERS_DIR ${dir} PARENT_SCOPE)
+endfunction()
+
+# The install and what the player tests run it with. Sets THIMBLEROUTE_PLAYERS_DIR
+# and THIMBLEROUTE_CHROMIUM.
+function(thimbleroute_web_players)
+  find_program(NODE_PROGRAM node REQUIRED)
+  find_program(CHROMIUM_PROGRAM chromium REQUIRED)
+  thimbleroute_players_install()
+  set(THIMBLEROUTE_PLAYERS_DIR ${THIMBLEROUTE_PLAYERS_DIR} PARENT_SCOPE)
   set(THIMBLEROUTE_CHROMIUM ${CHROMIUM_PROGRAM} PARENT_SCOPE)
 endfunction()

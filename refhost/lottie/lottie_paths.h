@@ -10,7 +10,7 @@
 
 #include "lottie_document.h"
 #include "lottie_transform.h"
-#include "refhost/output/records.h"
+#include "refhost/geometry/mask_geometry.h"
 
 namespace refhost::lottie {
 
@@ -48,7 +48,7 @@ struct LayerInfo {
 // their vertex.
 struct PathShape {
   bool closed = false;
-  std::vector<output::MaskVertex> vertices;
+  std::vector<geometry::MaskVertex> vertices;
 };
 
 // A keyframe of a path's shape as read, before the groups' transforms apply. An
@@ -106,7 +106,8 @@ std::vector<PathListing> ListPaths(const Document& document);
 
 // A path by name ("Road/Group 1/Path 1", "Road/mask:Mask 1": the layer's name, then
 // the groups' names, then the path's; a mask as "mask:" and its name) or by JSON
-// pointer ("/layers/3/shapes/0/it/1", "/layers/3/masksProperties/0"). Throws
+// pointer ("/layers/3/shapes/0/it/1", "/layers/3/masksProperties/0"), or by the
+// name of a layer that has exactly one path ("Road"). Throws
 // LottieError when nothing matches (listing the paths there are, by name), when a
 // name matches twice (listing the pointers of each), and for what cannot be
 // folded exactly: an animated group transform, an expression on the path or on a

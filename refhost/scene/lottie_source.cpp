@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "refhost/lottie/dotlottie_package.h"
+
 namespace refhost::scene {
 
 namespace {
@@ -25,6 +27,24 @@ std::vector<MaskVertex> CheckedVertices(const JsonNode& node, const lottie::Path
 
 }  // namespace
 
+std::filesystem::path LottieDocumentKey(const std::filesystem::path& file,
+                                        const std::optional<std::string>& animation) {
+  return animation ? std::filesystem::path(file.string() + "#" + *animation) : file;
+}
+
+lottie::Document LoadLottieAnimation(const std::filesystem::path& file,
+                                     const std::optional<std::string>& animation) {
+  if (lottie::DotLottiePackage::IsPackage(file)) {
+    const lottie::DotLottiePackage package = lottie::DotLottiePackage::Load(file);
+    return package.Animation(package.Choose(animation));
+  }
+  if (animation) {
+    throw lottie::LottieError(file.string() + ": a Lottie JSON file, not a .lottie package; it " +
+                              "has no animations to choose from");
+  }
+  return lottie::Document::Load(file);
+}
+
 double LottieMaskSource::FrameAt(const TimeBase& time, A_long t) const {
   const double frame = start_frame + static_cast<double>(t) * document->FrameRate() /
                                          static_cast<double>(time.scale);
@@ -35,7 +55,7 @@ double LottieMaskSource::FrameAt(const TimeBase& time, A_long t) const {
 
 void ReadLottieMask(const JsonNode& node, const TimeBase& time,
                     const std::filesystem::path& base_dir, LottieDocuments& documents, Mask& mask) {
-  node.ExpectObject({"file", "path", "start"});
+  node.ExpectObject({"file", "path", "start", "animation"});
   JsonNode file_node = node.Required("file");
   std::filesystem::path file = file_node.String();
   if (file.empty()) file_node.Fail("the Lottie file name is empty");
@@ -46,12 +66,15 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
   JsonNode path_node = node.Required("path");
   source.path = path_node.String();
   file = std::filesystem::absolute(file).lexically_normal();
-  std::shared_ptr<const lottie::Document>& document = documents[file];
+  std::optional<std::string> animation;
+  if (auto a = node.Optional("animation")) animation = a->String();
+  const std::filesystem::path key = LottieDocumentKey(file, animation);
+  std::shared_ptr<const lottie::Document>& document = documents[key];
   if (document == nullptr) {
     try {
-      document = std::make_shared<const lottie::Document>(lottie::Document::Load(file));
+      document = std::make_shared<const lottie::Document>(LoadLottieAnimation(file, animation));
     } catch (const lottie::LottieError& e) {
-      documents.erase(file);
+      documents.erase(key);
       file_node.Fail(e.what());
     }
   }
@@ -92,7 +115,8 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
 }
 
 WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
-  node.ExpectObject({"mask", "follower", "turn", "reparent", "preview", "name"});
+  node.ExpectObject(
+      {"mask", "follower", "turn", "reparent", "keys", "tolerance", "preview", "name"});
   WriteLottieStep step;
   const Mask* mask = nullptr;
   if (auto m = node.Optional("mask")) {
@@ -115,9 +139,25 @@ WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
   step.follow.follower = follower.String();
   if (auto turn = node.Optional("turn")) step.follow.turn = turn->Number();
   if (auto reparent = node.Optional("reparent")) step.follow.reparent = reparent->Bool();
+  if (auto keys = node.Optional("keys")) {
+    const std::string mode = keys->String();
+    if (mode == "every-frame") {
+      step.follow.keys = lottie::KeyMode::EVERY_FRAME;
+    } else if (mode != "compact") {
+      keys->Fail("keys are \"compact\" or \"every-frame\", not " + keys->Value().dump());
+    }
+  }
+  if (auto tolerance = node.Optional("tolerance")) {
+    std::vector<JsonNode> both = tolerance->Array(2, 2);
+    step.follow.tolerance = {both[0].Number(), both[1].Number()};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double value = i == 0 ? step.follow.tolerance.pixels : step.follow.tolerance.degrees;
+      if (!(value > 0)) both[i].Fail("a tolerance is above 0");
+    }
+  }
   if (auto preview = node.Optional("preview")) step.preview = preview->Bool();
   try {
-    output::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
+    lottie::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
   } catch (const lottie::LottieError& e) {
     follower.Fail(e.what());
   }

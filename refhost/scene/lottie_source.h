@@ -3,13 +3,23 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "json_reader.h"
 #include "scene.h"
 
 namespace refhost::scene {
 
-// Reads a mask's "lottie" object ({"file", "path", "start"}) into `mask`: the
+// A Lottie file's animation: the file itself, or one of a .lottie package's (the
+// one named, else the package's initial animation). Throws lottie::LottieError.
+lottie::Document LoadLottieAnimation(const std::filesystem::path& file,
+                                     const std::optional<std::string>& animation);
+// Where LottieDocuments keeps that animation: the file, with "#ID" when named.
+std::filesystem::path LottieDocumentKey(const std::filesystem::path& file,
+                                        const std::optional<std::string>& animation);
+
+// Reads a mask's "lottie" object ({"file", "path", "start", "animation"}) into `mask`: the
 // source, whether the path is closed, and its shapes: one for a static path, or
 // one at every frame of the scene where the file's path changes, evaluated with
 // the file's own easing (so the host, which interpolates linearly between a mask's

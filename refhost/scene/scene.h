@@ -18,14 +18,14 @@
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/output/image.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/output/records.h"
 
 namespace refhost::scene {
 
 using output::Depth;
-using output::MaskGeometry;
-using output::MaskVertex;
+using geometry::MaskGeometry;
+using geometry::MaskVertex;
 using output::ParamKind;
 using output::ParamValue;
 using output::TimeBase;
@@ -172,7 +172,7 @@ struct ClearFaultsStep {};
 // Lottie mask's file, for a follower layer of that file to travel along the path.
 struct WriteLottieStep {
   PF_PathID mask = 0;  // a mask with a Lottie source
-  output::FollowRequest follow;
+  lottie::FollowRequest follow;
   bool preview = false;  // also a contact sheet of what a player draws of the copy
 };
 

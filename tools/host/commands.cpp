@@ -1,12 +1,15 @@
 #include "commands.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "lottie_command.h"
 #include "plugin/params/param_index.h"
+#include "refhost/lottie/dotlottie_package.h"
 #include "refhost/machinery/host.h"
 #include "refhost/machinery/module.h"
 #include "refhost/output/atomic_file.h"
@@ -116,6 +119,24 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+// The demo's followed road also as a .lottie package beside the JSON, the form
+// players are now mostly given.
+int PackDemoLottie(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+  const std::filesystem::path packed = dir / "road-and-car-follow.lottie";
+  try {
+    std::ifstream in(dir / "road-and-car-follow.json", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in) return Fail(err, "cannot read " + (dir / "road-and-car-follow.json").string());
+    refhost::output::WriteFileAtomically(packed, [&](const std::filesystem::path& temp) {
+      refhost::lottie::DotLottiePackage::WriteNew("road-and-car", text, temp);
+    });
+  } catch (const std::exception& e) {
+    return Fail(err, e.what());
+  }
+  out << "Wrote " << packed.string() << ": the same animation as a .lottie package\n";
+  return EXIT_OK;
+}
+
 }  // namespace
 
 int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -187,6 +208,7 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   }
   code = LottieCommand(lottie, out, err);
   if (code != EXIT_OK) return code;
+  if (code = PackDemoLottie(lottie_dir, out, err); code != EXIT_OK) return code;
   out << "Open " << (options.out / "bakes").string() << " for the bakes, the contact sheets in "
       << options.out.string() << " for the frames and " << lottie_dir.string()
       << " for the Lottie files and what a player shows of them; the scene behind it: " << PROGRAM

@@ -6,19 +6,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "commands.h"
+#include "follow_motion.h"
+#include "lottie_preview.h"
+#include "refhost/lottie/dotlottie_package.h"
 #include "refhost/lottie/lottie_document.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/output/atomic_file.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/scene/lottie_source.h"
 #include "refhost/scene/scene.h"
 #include "scene_runner.h"
 
@@ -33,6 +39,10 @@ constexpr PF_PathID LOTTIE_MASK_ID = 1;
 constexpr long long A_LONG_MIN = std::numeric_limits<A_long>::min();
 constexpr long long A_LONG_MAX = std::numeric_limits<A_long>::max();
 constexpr const char* BAKE_STEP = "follow";
+// Compact keys are found and checked against a bake this many times a frame:
+// players draw between frames (a 30 fps file at 60 or 120 Hz), so the keys must
+// hold there too, at quarter frames and finer.
+constexpr long long SUBSTEPS = 8;
 
 class CommandError : public std::runtime_error {
  public:
@@ -48,8 +58,36 @@ std::pair<A_long, A_long> ClockOf(double frame_rate) {
   return {static_cast<A_long>(per_second / divisor), static_cast<A_long>(per_frame / divisor)};
 }
 
-std::filesystem::path DefaultOut(const std::filesystem::path& input) {
-  return input.parent_path() / (input.stem().string() + "-follow.json");
+std::filesystem::path DefaultOut(const std::filesystem::path& input, bool package) {
+  return input.parent_path() /
+         (input.stem().string() + (package ? "-follow.lottie" : "-follow.json"));
+}
+
+bool NamedLike(const std::filesystem::path& file, const char* extension) {
+  std::string name = file.extension().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name == extension;
+}
+
+// A slot id on the follower's position or rotation lets a theme or a player set
+// the property's value, over the baked keyframes if the id stays.
+std::vector<std::string> SlotWarnings(const nlohmann::ordered_json& before,
+                                      const nlohmann::ordered_json& after) {
+  std::vector<std::string> warnings;
+  for (const auto& [key, what] : {std::pair{"p", "position"}, std::pair{"r", "rotation"}}) {
+    const nlohmann::ordered_json::json_pointer sid("/ks/" + std::string(key) + "/sid");
+    if (!before.contains(sid) || !before[sid].is_string()) continue;
+    const std::string id = before[sid].get<std::string>();
+    if (after.contains(sid) && after[sid] == before[sid]) {
+      warnings.push_back("the follower's " + std::string(what) + " carries the slot id \"" + id +
+                         "\": a theme that sets that slot overrides the baked motion");
+    } else {
+      warnings.push_back("the follower's " + std::string(what) + " lost the slot id \"" + id +
+                         "\": a theme that sets that slot no longer changes it");
+    }
+  }
+  return warnings;
 }
 
 // A path has length exactly when some control point of some segment lies apart
@@ -57,7 +95,7 @@ std::filesystem::path DefaultOut(const std::filesystem::path& input) {
 bool HasLength(const lottie::PathShape& shape) {
   const auto& v = shape.vertices;
   if (v.empty() || (!shape.closed && v.size() < 2)) return false;
-  for (const refhost::output::MaskVertex& p : v) {
+  for (const refhost::geometry::MaskVertex& p : v) {
     for (double dx : {p.x - v[0].x, p.x + p.in_x - v[0].x, p.x + p.out_x - v[0].x})
       if (dx != 0) return true;
     for (double dy : {p.y - v[0].y, p.y + p.in_y - v[0].y, p.y + p.out_y - v[0].y})
@@ -102,22 +140,76 @@ std::vector<OffsetKey> ParseOffsets(const std::vector<std::string>& items, bool 
   return keys;
 }
 
+struct KeysChoice {
+  bool compact = true;
+  double pixels = 0.05;
+  double degrees = 0.1;
+};
+
+KeysChoice ParseKeys(const LottieOptions& options) {
+  KeysChoice choice;
+  if (options.keys == "every-frame") {
+    choice.compact = false;
+  } else if (options.keys != "compact") {
+    throw CommandError("--keys " + options.keys + ": write compact or every-frame");
+  }
+  const std::string& text = options.tolerance;
+  const std::size_t comma = text.find(',');
+  bool ok = comma != std::string::npos;
+  double parts[2] = {0, 0};
+  for (int i = 0; i < 2 && ok; ++i) {
+    const std::string part = i == 0 ? text.substr(0, comma) : text.substr(comma + 1);
+    char* end = nullptr;
+    errno = 0;
+    parts[i] = std::strtod(part.c_str(), &end);
+    ok = !part.empty() && end == part.c_str() + part.size() && errno == 0 &&
+         std::isfinite(parts[i]) && parts[i] > 0;
+  }
+  if (!ok)
+    throw CommandError("--tolerance " + text +
+                       ": write PX,DEG, both above 0, e.g. 0.05,0.1 (pixels, degrees)");
+  choice.pixels = parts[0];
+  choice.degrees = parts[1];
+  return choice;
+}
+
 // The scene, and the file as read for it, which the scene's mask then takes
 // rather than reading it again.
 struct LottieScene {
   std::string text;
   std::filesystem::path input;  // absolute
   std::shared_ptr<const lottie::Document> document;
+  std::string path_taken;  // which path --path took, when it named a layer
+  std::optional<lottie::DotLottiePackage> package;  // when the input is a .lottie
+  std::string animation;                            // the package's animation taken
+  std::string follower_pointer;
 };
 
 LottieScene MakeLottieScene(const LottieOptions& options) {
   const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
-  auto loaded = std::make_shared<const lottie::Document>(lottie::Document::Load(input));
+  std::optional<lottie::DotLottiePackage> package;
+  std::string animation;
+  std::shared_ptr<const lottie::Document> loaded;
+  if (lottie::DotLottiePackage::IsPackage(input)) {
+    package = lottie::DotLottiePackage::Load(input);
+    animation = package->Choose(options.animation);
+    loaded = std::make_shared<const lottie::Document>(package->Animation(animation));
+  } else {
+    if (options.animation) {
+      throw CommandError("--animation: " + input.string() +
+                         " is a Lottie JSON file, not a .lottie package with animations to choose");
+    }
+    loaded = std::make_shared<const lottie::Document>(lottie::Document::Load(input));
+  }
   const lottie::Document& document = *loaded;
   const lottie::LottiePath path = lottie::FindPath(document, options.path);
   const lottie::LayerInfo& layer = path.Layer();
-  refhost::output::FollowRequest follow{options.follower, options.turn, options.reparent};
-  refhost::output::CheckFollower(document, layer, follow);
+  refhost::lottie::FollowRequest follow;
+  follow.follower = options.follower;
+  follow.turn = options.turn;
+  follow.reparent = options.reparent;
+  const std::string follower_pointer =
+      refhost::lottie::CheckFollower(document, layer, follow).pointer;
 
   const double first = layer.FirstWholeFrame();
   const double end = layer.EndWholeFrame();
@@ -132,9 +224,15 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                        ") has no length at frame " + std::to_string(static_cast<long long>(first)) +
                        ", so there is nothing to follow");
   }
-  const auto [scale, step] = ClockOf(document.FrameRate());
+  const KeysChoice keys_choice = ParseKeys(options);
+  // Compact keys are checked between frames too: the clock then ticks SUBSTEPS
+  // times a frame, each frame still `step` units long.
+  auto [scale, step] = ClockOf(document.FrameRate());
+  const long long ticks = keys_choice.compact ? SUBSTEPS : 1;
   const auto frames = static_cast<long long>(end - first);
-  if (frames * step > A_LONG_MAX) throw CommandError(document.File() + ": the layer is too long");
+  if (frames * step * ticks > A_LONG_MAX || scale * ticks > A_LONG_MAX)
+    throw CommandError(document.File() + ": the layer is too long");
+  scale = static_cast<A_long>(scale * ticks);
 
   std::vector<OffsetKey> offsets = ParseOffsets(options.offsets, path.Closed());
   if (offsets.empty()) {
@@ -144,7 +242,7 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   }
   json keys = json::array();
   for (const OffsetKey& key : offsets) {
-    const long long t = (key.frame - static_cast<long long>(first)) * step;
+    const long long t = (key.frame - static_cast<long long>(first)) * step * ticks;
     if (t < A_LONG_MIN || t > A_LONG_MAX)
       throw CommandError("--offset: frame " + std::to_string(key.frame) + " is too far away");
     keys.push_back({{"time", t}, {"value", key.value}});
@@ -153,17 +251,16 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   char description[512];
   std::snprintf(description, sizeof description, "\"%s\" follows \"%s\" in %s",
                 options.follower.c_str(), path.Name().c_str(), input.filename().string().c_str());
+  json source = {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}};
+  if (package) source["animation"] = animation;
   const int width = std::clamp(layer.width, 1, 30000);
   const int height = std::clamp(layer.height, 1, 30000);
   json scene = {
       {"description", description},
       {"layer",
        {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
-      {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step}}},
-      {"masks",
-       json::array(
-           {{{"id", LOTTIE_MASK_ID},
-             {"lottie", {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}}}}})},
+      {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step * ticks}}},
+      {"masks", json::array({{{"id", LOTTIE_MASK_ID}, {"lottie", source}}})},
       {"params",
        {{"path", LOTTIE_MASK_ID},
         {path.Closed() ? "offset_angle" : "offset_percent", {{"keyframes", keys}}}}},
@@ -173,9 +270,23 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                                 {"follower", options.follower},
                                 {"turn", options.turn},
                                 {"reparent", options.reparent},
+                                {"keys", keys_choice.compact ? "compact" : "every-frame"},
+                                {"tolerance", {keys_choice.pixels, keys_choice.degrees}},
                                 {"preview", options.preview.has_value()},
                                 {"name", input.stem().string() + "-follow"}}}}})}};
-  return {scene.dump(2) + "\n", input, std::move(loaded)};
+  std::string taken;
+  if (options.path != path.Name() && options.path != path.Pointer())
+    taken = "\"" + path.Name() + "\" (" + path.Pointer() + "), the layer's one path";
+  return {scene.dump(2) + "\n", input,     std::move(loaded), taken,
+          std::move(package),   animation, follower_pointer};
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) throw CommandError("cannot read " + file.string());
+  return text.str();
 }
 
 }  // namespace
@@ -197,16 +308,19 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     out << made.text;
     return EXIT_OK;
   }
-  const std::filesystem::path target = options.out ? *options.out : DefaultOut(options.input);
+  const std::filesystem::path target =
+      options.out ? *options.out : DefaultOut(options.input, made.package.has_value());
   std::error_code ec;
   if (std::filesystem::equivalent(target, options.input, ec))
     return fail(target.string() + " is the input; the follow is written to a copy (--out)");
 
   refhost::scene::Scene scene;
   try {
-    scene =
-        refhost::scene::ParseScene(made.text, "the lottie command's scene",
-                                   std::filesystem::current_path(), {{made.input, made.document}});
+    scene = refhost::scene::ParseScene(
+        made.text, "the lottie command's scene", std::filesystem::current_path(),
+        {{refhost::scene::LottieDocumentKey(
+              made.input, made.package ? std::optional(made.animation) : std::nullopt),
+          made.document}});
   } catch (const refhost::scene::SceneError& e) {
     return fail(e.Message());
   }
@@ -230,6 +344,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   } cleanup{staging};
 
   out << scene.description << "\n";
+  if (!made.path_taken.empty()) out << "  path: " << made.path_taken << "\n";
   RunSettings settings;
   settings.module = options.module;
   settings.out_dir = std::filesystem::path(staging) / "run";
@@ -241,6 +356,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   const BakeSummary& bake = result.bakes.at(0);
   out << "  baked " << BakeSummaryText(bake) << "\n";
   for (const std::string& note : summary.notes) out << "  follower: " << note << "\n";
+  out << "  \"" << summary.follower << "\": " << FollowKeysText(summary.report) << "\n";
 
   try {
     auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -248,15 +364,44 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
         std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing);
       });
     };
-    std::filesystem::path preview;
+    const std::string written = ReadText(settings.out_dir / summary.file);
+    std::filesystem::path preview, page;
     if (options.preview) {
       preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
       copy(settings.out_dir / summary.preview, preview);
+      if (const std::optional<std::filesystem::path> script = LottieWebScript()) {
+        page = *options.preview / (options.input.stem().string() + "-follow-preview.html");
+        WriteLottiePreviewPage(page, written, *scene.FindMask(LOTTIE_MASK_ID)->lottie, *script);
+      }
     }
-    copy(settings.out_dir / summary.file, target);
-    out << "Wrote " << target.string() << ": \"" << summary.follower << "\" with "
-        << summary.keyframes << " position and rotation keyframes\n";
+    const nlohmann::ordered_json::json_pointer follower(made.follower_pointer);
+    for (const std::string& warning : SlotWarnings(
+             made.document->Json()[follower], nlohmann::ordered_json::parse(written)[follower]))
+      out << "  warning: " << warning << "\n";
+    std::string where;
+    if (made.package && !NamedLike(target, ".json")) {
+      refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
+        made.package->WriteWithAnimation(made.animation, written, temp);
+      });
+      where = ": the follow in " + made.package->EntryName(made.animation) +
+              ", the package's other entries as they were";
+    } else if (!made.package && NamedLike(target, ".lottie")) {
+      refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
+        lottie::DotLottiePackage::WriteNew(options.input.stem().string(), written, temp);
+      });
+      where = ": packed as a/" + options.input.stem().string() + ".json";
+    } else {
+      copy(settings.out_dir / summary.file, target);
+    }
+    out << "Wrote " << target.string() << where << "\n";
     if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
+    if (!page.empty()) {
+      out << "Wrote " << page.string()
+          << ": the animation playing in lottie-web, the path over it\n";
+    } else if (!preview.empty()) {
+      out << "  no playable page: this program was built without lottie-web "
+             "(configure with -DTHIMBLEROUTE_PREVIEW_PLAYER=ON)\n";
+    }
   } catch (const std::exception& e) {
     return fail(e.what());
   }

@@ -14,7 +14,9 @@
 namespace thimbleroute_cli {
 
 struct LottieOptions {
-  std::filesystem::path input;
+  std::filesystem::path input;  // JSON, or a .lottie package
+  // In a package, the animation's id; default the manifest's initial animation.
+  std::optional<std::string> animation;
   std::string path;      // a name ("Road/Group 1/Path 1") or a JSON pointer
   std::string follower;  // a layer's name, or "#ind"
   // "FRAME=VALUE": the Offset at frames of the composition, linear between; per
@@ -22,7 +24,12 @@ struct LottieOptions {
   // degrees) over the path layer's frames.
   std::vector<std::string> offsets;
   double turn = 0;                               // the direction the art faces, 0 up, 90 right
-  std::optional<std::filesystem::path> out;      // default: IN-follow.json beside IN
+  std::string keys = "compact";                  // or "every-frame": one keyframe a frame
+  std::string tolerance = "0.05,0.1";            // "PX,DEG" for compact keys
+  // Default: IN-follow.json (IN-follow.lottie for a package) beside IN. A package
+  // is written as a package unless the name ends in .json; a JSON input is packed
+  // into a new package when the name ends in .lottie.
+  std::optional<std::filesystem::path> out;
   std::optional<std::filesystem::path> preview;  // a folder for the preview
   bool reparent = false;
   bool print_scene = false;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "refhost/lottie/lottie_transform.h"
+#include "refhost/output/atomic_file.h"
 #include "refhost/output/lottie_player.h"
 #include "refhost/output/pictures.h"
 
@@ -54,7 +57,164 @@ output::MaskGeometry OutlineAt(const lottie::Document& document, const lottie::L
   return outline;
 }
 
+// An outline as SVG path data, in the composition's pixels.
+std::string SvgPath(const output::MaskGeometry& outline) {
+  const std::vector<output::MaskVertex>& v = outline.vertices;
+  std::string d;
+  char part[160];
+  if (v.empty()) return d;
+  std::snprintf(part, sizeof part, "M%.2f %.2f", v[0].x, v[0].y);
+  d += part;
+  const std::size_t segments = outline.closed ? v.size() : v.size() - 1;
+  for (std::size_t i = 0; i < segments; ++i) {
+    const output::MaskVertex& a = v[i];
+    const output::MaskVertex& b = v[(i + 1) % v.size()];
+    std::snprintf(part, sizeof part, "C%.2f %.2f %.2f %.2f %.2f %.2f", a.x + a.out_x, a.y + a.out_y,
+                  b.x + b.in_x, b.y + b.in_y, b.x, b.y);
+    d += part;
+  }
+  if (outline.closed) d += "Z";
+  return d;
+}
+
+// The page's script: lottie-web plays the animation kept in the page; the slider
+// follows the playhead and moves it; the path is drawn at each whole frame.
+constexpr const char* PAGE_SCRIPT = R"(
+const data = JSON.parse(document.getElementById('animation').textContent);
+const outline = JSON.parse(document.getElementById('outline').textContent);
+const slider = document.getElementById('frame');
+const label = document.getElementById('label');
+const button = document.getElementById('play');
+const path = document.getElementById('path');
+const anim = lottie.loadAnimation({ container: document.getElementById('player'),
+  renderer: 'svg', loop: true, autoplay: true, animationData: data });
+function show(frame) {
+  const whole = Math.round(frame);
+  slider.value = whole;
+  label.textContent = 'frame ' + whole + ' (' + (whole / data.fr).toFixed(2) + ' s)';
+  const inside = whole >= outline.first && whole <= outline.last;
+  const d = outline.d.length === 1 ? outline.d[0] : outline.d[whole - outline.first];
+  path.setAttribute('d', inside && d ? d : '');
+}
+anim.addEventListener('enterFrame', () => show(anim.currentFrame + data.ip));
+button.addEventListener('click', () => {
+  if (anim.isPaused) { anim.play(); button.textContent = 'Pause'; }
+  else { anim.pause(); button.textContent = 'Play'; }
+});
+slider.addEventListener('input', () => {
+  anim.goToAndStop(Number(slider.value) - data.ip, true);
+  button.textContent = 'Play';
+  show(Number(slider.value));
+});
+window.preview = { anim, show };
+show(data.ip);
+)";
+
+// JSON inside a script element: "</" could close the element, "<\/" means the same.
+std::string ScriptSafe(const std::string& text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    safe += text[i];
+    if (text[i] == '<' && i + 1 < text.size() && text[i + 1] == '/') safe += '\\';
+  }
+  return safe;
+}
+
+std::string HtmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> LottieWebScript() {
+#ifdef THIMBLEROUTE_LOTTIE_WEB
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(THIMBLEROUTE_LOTTIE_WEB, ignored))
+    return std::filesystem::path(THIMBLEROUTE_LOTTIE_WEB);
+#endif
+  return std::nullopt;
+}
+
+void WriteLottiePreviewPage(const std::filesystem::path& page, const std::string& animation,
+                            const refhost::scene::LottieMaskSource& source,
+                            const std::filesystem::path& player_script) {
+  const lottie::Document& document = *source.document;
+  const lottie::LottiePath path = lottie::FindPath(document, source.pointer);
+  const std::vector<lottie::LayerInfo> chain = lottie::ParentChain(document, source.layer);
+  const double first = std::max(source.layer.FirstWholeFrame(), document.InPoint());
+  const double last = std::min(source.layer.EndWholeFrame(), document.OutPoint()) - 1;
+  nlohmann::json outline = {{"first", first}, {"last", last}, {"d", nlohmann::json::array()}};
+  // As on the contact sheet, only a path of the main composition runs on the
+  // player's frames.
+  if (source.layer.composition == "/layers" && last >= first) {
+    std::vector<std::string> paths;
+    for (double frame = first; frame <= last; ++frame)
+      paths.push_back(SvgPath(OutlineAt(document, path, chain, frame, 1.0)));
+    const bool still = std::all_of(paths.begin(), paths.end(),
+                                   [&](const std::string& d) { return d == paths.front(); });
+    if (still) paths.resize(1);
+    outline["d"] = paths;
+  }
+  const int width = document.Width();
+  const int height = document.Height();
+  const double step_first = document.InPoint();
+  const double step_last = std::max(document.InPoint(), document.OutPoint() - 1);
+  char size[64];
+  std::snprintf(size, sizeof size, "width:%dpx;height:%dpx", width, height);
+  char range[96];
+  std::snprintf(range, sizeof range, "min=\"%g\" max=\"%g\" step=\"1\"", step_first, step_last);
+  char view[64];
+  std::snprintf(view, sizeof view, "0 0 %d %d", width, height);
+  const std::string title = HtmlText(page.stem().string());
+  std::string html;
+  html += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
+          "</title>\n<style>\n"
+          "body { font: 14px sans-serif; margin: 16px; background: #f4f4f4; }\n"
+          "#stage { position: relative; background: #fff; box-shadow: 0 0 0 1px #ccc; }\n"
+          "#player, #overlay { position: absolute; left: 0; top: 0; width: 100%; height: 100%; }\n"
+          "#overlay { pointer-events: none; }\n"
+          "#controls { display: flex; gap: 12px; align-items: center; margin-top: 10px; }\n"
+          "#frame { flex: 1; }\n"
+          "</style>\n</head>\n<body>\n<h1 style=\"font-size:16px\">" +
+          title + "</h1>\n<div id=\"stage\" style=\"" + size +
+          "\">\n"
+          "<div id=\"player\"></div>\n<svg id=\"overlay\" viewBox=\"" +
+          view +
+          "\"><path id=\"path\" fill=\"none\" stroke=\"#00b4ff\" stroke-width=\"2\" "
+          "stroke-dasharray=\"6 4\"/></svg>\n</div>\n"
+          "<div id=\"controls\" style=\"width:" +
+          std::to_string(width) +
+          "px\">"
+          "<button id=\"play\">Pause</button><input id=\"frame\" type=\"range\" " +
+          range +
+          "><span id=\"label\"></span></div>\n"
+          "<script src=\"" +
+          std::string(PREVIEW_PLAYER_SCRIPT) +
+          "\"></script>\n"
+          "<script id=\"animation\" type=\"application/json\">" +
+          ScriptSafe(animation) + "</script>\n<script id=\"outline\" type=\"application/json\">" +
+          ScriptSafe(outline.dump()) + "</script>\n<script>" + PAGE_SCRIPT +
+          "</script>\n</body>\n</html>\n";
+
+  output::WriteFileAtomically(
+      page.parent_path() / PREVIEW_PLAYER_SCRIPT, [&](const std::filesystem::path& temp) {
+        std::filesystem::copy_file(player_script, temp,
+                                   std::filesystem::copy_options::overwrite_existing);
+      });
+  output::WriteTextAtomically(page, html);
+}
 
 void DrawLottiePreview(const std::filesystem::path& file, const std::string& animation,
                        const refhost::scene::LottieMaskSource& source) {

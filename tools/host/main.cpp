@@ -74,7 +74,11 @@ int main(int argc, char** argv) {
   std::filesystem::path lottie_preview;
   CLI::App* lottie_cmd = app.add_subcommand(
       "lottie", "Make a layer of a Lottie file follow one of its paths, turning with it.");
-  lottie_cmd->add_option("file", lottie.input, "The Lottie file (JSON)")->required();
+  lottie_cmd->add_option("file", lottie.input, "The Lottie file (JSON or .lottie)")->required();
+  std::string lottie_animation;
+  CLI::Option* lottie_animation_opt = lottie_cmd->add_option(
+      "--animation", lottie_animation,
+      "In a .lottie, the animation's id [default: the manifest's initial animation]");
   lottie_cmd
       ->add_option("--path", lottie.path,
                    "The path: \"Layer/Group/Path\", \"Layer/mask:Mask 1\" or a JSON pointer")
@@ -90,8 +94,18 @@ int main(int argc, char** argv) {
   lottie_cmd->add_option("--turn", lottie.turn,
                          "The way the follower's art faces unrotated, degrees clockwise from up "
                          "(90: drawn facing right)");
+  lottie_cmd->add_option("--keys", lottie.keys,
+                         "compact: as few keyframes as the tolerance allows, exact between frames; "
+                         "every-frame: one linear keyframe a frame")
+      ->capture_default_str();
+  lottie_cmd->add_option("--tolerance", lottie.tolerance,
+                         "PX,DEG: how far compact keys may leave the bake at any instant, in "
+                         "composition pixels and degrees")
+      ->capture_default_str();
   CLI::Option* lottie_out_opt =
-      lottie_cmd->add_option("--out", lottie_out, "The file to write [default: FILE-follow.json]");
+      lottie_cmd->add_option("--out", lottie_out,
+                             "The file to write, .json or .lottie [default: FILE-follow.json, "
+                             "or FILE-follow.lottie for a package]");
   CLI::Option* lottie_preview_opt = lottie_cmd->add_option(
       "--preview", lottie_preview, "Also write a contact sheet of a player's frames to DIR");
   lottie_cmd->add_flag("--reparent", lottie.reparent,
@@ -123,6 +137,7 @@ int main(int argc, char** argv) {
   if (*trace_opt) run.trace = run_trace;
   if (*lottie_out_opt) lottie.out = lottie_out;
   if (*lottie_preview_opt) lottie.preview = lottie_preview;
+  if (*lottie_animation_opt) lottie.animation = lottie_animation;
   // Progress lines only on a terminal: logs and pipes get the results alone.
   demo.progress = run.progress = lottie.progress = ::isatty(STDOUT_FILENO) == 1;
 

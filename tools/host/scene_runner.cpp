@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "follow_motion.h"
 #include "frame_writer.h"
 #include "lottie_preview.h"
 #include "output_folder.h"
@@ -22,7 +23,7 @@
 #include "refhost/model/bezier.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/keyframes_io.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/output/lottie_player.h"
 #include "refhost/output/pictures.h"
 #include "refhost/scene/layer_image.h"
@@ -34,6 +35,7 @@ namespace thimbleroute_cli {
 namespace {
 
 namespace output = refhost::output;
+namespace lottie = refhost::lottie;
 namespace scene = refhost::scene;
 using scene::Depth;
 using scene::Scene;
@@ -266,6 +268,7 @@ class SceneRun {
   std::vector<LottieSummary> lotties;
 
  private:
+  std::optional<BakedShape> baked_shape_;  // the last bake's path
   // "scene.json: /steps/3": where a message is about.
   std::string Place(const std::string& where) const { return scene_.file + ": " + where; }
   std::string At(const std::string& where) const { return Place(where) + ": "; }
@@ -447,6 +450,7 @@ class SceneRun {
     BakeSummary summary;
     summary.step = step.name;
     summary.seconds = seconds;
+    baked_shape_.reset();
     summary.path = PathAt(bake.time);
     std::vector<output::StreamRecord> streams = StreamRecords();
     std::vector<output::BakeSample> samples;
@@ -462,6 +466,12 @@ class SceneRun {
           host_.masks.ShapeAt(summary.path, bake.time, scene_.time.scale);
       summary.path_length = PathLength(shape, summary.closed);
       geometry = GeometryOf(summary.closed, shape);
+      // Keyframes in the shape's own pixels can be told as lengths along it.
+      if (bake.downsample_x == 1 && bake.downsample_y == 1) {
+        baked_shape_ = BakedShape{summary.path, geometry};
+      } else {
+        baked_shape_.reset();
+      }
       samples = output::BakeSamplesFromStreams(StreamOf(streams, PARAM_POINT),
                                                StreamOf(streams, PARAM_ANGLE));
     }
@@ -485,20 +495,15 @@ class SceneRun {
   std::string Run(const Step& step, const scene::WriteLottieStep& write) {
     const scene::Mask& mask = *scene_.FindMask(write.mask);
     const scene::LottieMaskSource& source = *mask.lottie;
-    const std::vector<output::StreamRecord> streams = StreamRecords();
-    std::vector<output::FollowSample> samples;
-    for (const output::BakeSample& s : output::BakeSamplesFromStreams(
-             StreamOf(streams, PARAM_POINT), StreamOf(streams, PARAM_ANGLE))) {
-      samples.push_back({source.FrameAt(scene_.time, s.time), s.x, s.y, s.angle});
-    }
+    const lottie::FollowMotion motion = BakedMotion(StreamRecords(), scene_, mask, baked_shape_);
     LottieSummary summary;
     summary.step = step.name;
     summary.follower = write.follow.follower;
-    summary.keyframes = samples.size();
     try {
-      output::FollowResult follow =
-          output::WriteFollow(*source.document, source.layer, write.follow, samples);
+      lottie::FollowResult follow =
+          lottie::WriteFollow(*source.document, source.layer, write.follow, motion);
       summary.notes = std::move(follow.notes);
+      summary.report = follow.report;
       const std::string text = follow.animation.dump();
       summary.file = scene::LottiePath(step);
       output::WriteTextAtomically(folder_.Stage(summary.file), text);
@@ -512,7 +517,7 @@ class SceneRun {
       throw RunFailure(At(step.where) + "the preview: " + e.what());
     }
     std::string outcome = "\"" + summary.follower + "\" follows \"" + mask.name + "\" with " +
-                          std::to_string(samples.size()) + " keyframes";
+                          FollowKeysText(summary.report);
     for (const std::string& note : summary.notes) outcome += "; " + note;
     lotties.push_back(std::move(summary));
     return outcome;

@@ -45,8 +45,8 @@ struct LottieSummary {
   std::filesystem::path file;     // the copy, relative to the output folder
   std::filesystem::path preview;  // its preview, or empty
   std::string follower;
-  std::size_t keyframes = 0;       // on each of position and rotation
-  std::vector<std::string> notes;  // what of the follower was replaced
+  refhost::lottie::FollowReport report;  // keys and bytes written
+  std::vector<std::string> notes;         // what of the follower was replaced
 };
 
 struct RunResult {

@@ -1,0 +1,59 @@
+// The demo's road with its car drawn as a magenta disc of radius 6 centred on
+// the car's anchor: a follower that the player tests find by its colour, and
+// where rlottie draws it, the reference the other players are held to (the
+// Lottie follow player tests hold rlottie to the path itself).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "refhost/output/lottie_player.h"
+
+inline nlohmann::ordered_json DiscOnTheRoad() {
+  using json = nlohmann::ordered_json;
+  std::ifstream in(std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json");
+  json road = json::parse(in);
+  auto fixed = [](json value) { return json{{"a", 0}, {"k", std::move(value)}}; };
+  road["layers"][0]["shapes"] = json::array(
+      {{{"ty", "gr"},
+        {"nm", "Disc"},
+        {"it", json::array({{{"ty", "el"}, {"d", 1}, {"s", fixed({12, 12})}, {"p", fixed({0, 0})}},
+                            {{"ty", "fl"}, {"c", fixed({1, 0, 1, 1})}, {"o", fixed(100)}, {"r", 1}},
+                            {{"ty", "tr"},
+                             {"p", fixed({0, 0})},
+                             {"a", fixed({0, 0})},
+                             {"s", fixed({100, 100})},
+                             {"r", fixed(0)},
+                             {"o", fixed(100)}}})}}});
+  return road;
+}
+
+// Where rlottie draws the disc in `animation` (a Lottie file's text) at a whole
+// frame counted from the file's in-point, at the file's size: the centre of its
+// magenta pixels, each weighted by how magenta it is; none when none are drawn.
+inline std::optional<std::array<double, 2>> RlottieDiscAt(const std::string& animation,
+                                                          std::size_t frame) {
+  const refhost::output::LottiePlayer player(animation);
+  const refhost::output::Image image = player.Render(frame, player.Width(), player.Height());
+  const auto& pixels = std::get<std::vector<PF_Pixel8>>(image.pixels);
+  double x = 0, y = 0, weight = 0;
+  for (int row = 0; row < image.height; ++row) {
+    for (int column = 0; column < image.width; ++column) {
+      const PF_Pixel8& p = pixels[static_cast<std::size_t>(row) * image.width + column];
+      const double w = std::max(0.0, (std::min(p.red, p.blue) - p.green) / 255.0);
+      if (w < 0.05) continue;
+      x += w * (column + 0.5);
+      y += w * (row + 0.5);
+      weight += w;
+    }
+  }
+  if (weight == 0) return std::nullopt;
+  return std::array<double, 2>{x / weight, y / weight};
+}

@@ -1,0 +1,34 @@
+// The lottie command as the tests run it: the demo road's options, and a run
+// that must refuse.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "host/commands.h"
+#include "host/lottie_command.h"
+
+// The car follows the road of the demo's file (or a copy of it) at `input`.
+inline thimbleroute_cli::LottieOptions RoadFollow(const std::filesystem::path& input) {
+  thimbleroute_cli::LottieOptions options;
+  options.input = input;
+  options.path = "Road/Group 1/Path 1";
+  options.follower = "Car";
+  options.turn = 90;  // the car is drawn facing right
+  options.module = THIMBLEROUTE_MODULE_PATH;
+  return options;
+}
+
+// It fails with one line that starts as the program's errors do and says `says`.
+inline void ExpectLottieRefusal(const thimbleroute_cli::LottieOptions& options,
+                                const std::string& says) {
+  std::ostringstream out, err;
+  EXPECT_EQ(thimbleroute_cli::LottieCommand(options, out, err), thimbleroute_cli::EXIT_FAILED);
+  const std::string line = err.str();
+  EXPECT_EQ(line.rfind("thimbleroute-host: error: ", 0), 0u) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
+  EXPECT_NE(line.find(says), std::string::npos) << line;
+}
