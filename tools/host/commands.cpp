@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lottie_command.h"
+#include "lottie_train_demo.h"
 #include "plugin/params/param_index.h"
 #include "refhost/machinery/host.h"
 #include "refhost/machinery/module.h"
@@ -169,13 +170,13 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   LottieOptions lottie;
   lottie.input = lottie_dir / "road-and-car.json";
   lottie.path = "Road/Group 1/Path 1";
-  lottie.follower = "Car";
+  lottie.followers = {"Car"};
   lottie.turn = 90;  // the car is drawn facing right
   lottie.preview = lottie_dir;
   lottie.module = options.module;
   lottie.progress = options.progress;
   out << "Lottie: " << PROGRAM << " lottie " << lottie.input.string() << " --path \"" << lottie.path
-      << "\" --follower " << lottie.follower << " --turn 90 --preview " << lottie_dir.string()
+      << "\" --follower " << lottie.followers.front() << " --turn 90 --preview " << lottie_dir.string()
       << "\n";
   try {
     refhost::output::WriteFileAtomically(lottie.input, [](const std::filesystem::path& temp) {
@@ -186,6 +187,8 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
     return Fail(err, e.what());
   }
   code = LottieCommand(lottie, out, err);
+  if (code != EXIT_OK) return code;
+  code = LottieTrainDemo(lottie_dir, options.module, options.progress, out, err);
   if (code != EXIT_OK) return code;
   out << "Open " << (options.out / "bakes").string() << " for the bakes, the contact sheets in "
       << options.out.string() << " for the frames and " << lottie_dir.string()

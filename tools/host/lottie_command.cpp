@@ -15,8 +15,10 @@
 #include <system_error>
 
 #include "commands.h"
+#include "lottie_train.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
+#include "refhost/lottie/lottie_trail.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/lottie_follow.h"
 #include "refhost/scene/scene.h"
@@ -116,8 +118,25 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   const lottie::Document& document = *loaded;
   const lottie::LottiePath path = lottie::FindPath(document, options.path);
   const lottie::LayerInfo& layer = path.Layer();
-  refhost::output::FollowRequest follow{options.follower, options.turn, options.reparent};
-  refhost::output::CheckFollower(document, layer, follow);
+  if (options.followers.empty()) throw CommandError("--follower: name the layer that follows");
+  const std::optional<lottie::Orient> orient = lottie::OrientNamed(options.orient);
+  if (!orient) throw CommandError("--orient " + options.orient + ": write path, none or flip");
+  if (*orient == lottie::Orient::FLIP && !options.turn) {
+    throw CommandError(
+        "--orient flip mirrors the art while it travels leftwards, which needs the way the art "
+        "faces: give --turn (90 for art drawn facing right)");
+  }
+  if (options.followers.size() > 1 && !options.spacing) {
+    throw CommandError("several followers need --spacing: how far each is behind the one before "
+                       "it, in per cent on an open path or degrees on a closed one");
+  }
+  if (options.spacing && !std::isfinite(*options.spacing))
+    throw CommandError("--spacing: give a number");
+  std::vector<refhost::output::FollowRequest> followers;
+  for (const std::string& name : options.followers)
+    followers.push_back({name, options.turn.value_or(0), options.reparent, *orient});
+  refhost::output::CheckFollowers(document, layer, followers);
+  if (options.trail) lottie::PlanTrail(document, path, options.replace_trim);
 
   const double first = layer.FirstWholeFrame();
   const double end = layer.EndWholeFrame();
@@ -142,17 +161,47 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                {static_cast<long long>(end) - 1, path.Closed() ? 360.0 : 100.0}};
     if (frames == 1) offsets.pop_back();
   }
-  json keys = json::array();
+  std::vector<TimedOffset> timed;
   for (const OffsetKey& key : offsets) {
     const long long t = (key.frame - static_cast<long long>(first)) * step;
     if (t < A_LONG_MIN || t > A_LONG_MAX)
       throw CommandError("--offset: frame " + std::to_string(key.frame) + " is too far away");
-    keys.push_back({{"time", t}, {"value", key.value}});
+    timed.push_back({t, key.value});
+  }
+  const char* offset_param = path.Closed() ? "offset_angle" : "offset_percent";
+  json keys = json::array();
+  // A train: every follower baked in turn, its Offset set at the times all share.
+  json train_steps = json::array();
+  json train = json::array();
+  if (options.followers.size() > 1) {
+    const TrainOffsets offsets_of = MakeTrainOffsets(timed, (frames - 1) * step, *options.spacing,
+                                                     options.followers.size(), path.Closed());
+    for (std::size_t i = 0; i < offsets_of.times.size(); ++i)
+      keys.push_back({{"time", offsets_of.times[i]}, {"value", offsets_of.followers[0][i]}});
+    for (std::size_t k = 1; k < options.followers.size(); ++k) {
+      for (std::size_t i = 0; i < offsets_of.times.size(); ++i) {
+        const double value = offsets_of.followers[k][i];
+        if (std::abs(value) > 32767) {
+          throw CommandError("--spacing: \"" + options.followers[k] +
+                             "\" would be further behind than the host's values hold");
+        }
+        train_steps.push_back(
+            {{"set", {{"param", offset_param}, {"time", offsets_of.times[i]}, {"value", value}}}});
+      }
+      const std::string bake = std::string(BAKE_STEP) + "-" + std::to_string(k + 1);
+      train_steps.push_back({{"bake", {{"name", bake}}}});
+      train.push_back({{"follower", options.followers[k]}, {"bake", bake}});
+    }
+  } else {
+    for (const TimedOffset& key : timed) keys.push_back({{"time", key.time}, {"value", key.value}});
   }
 
   char description[512];
-  std::snprintf(description, sizeof description, "\"%s\" follows \"%s\" in %s",
-                options.follower.c_str(), path.Name().c_str(), input.filename().string().c_str());
+  std::string who;
+  for (const std::string& name : options.followers) who += (who.empty() ? "\"" : ", \"") + name + "\"";
+  std::snprintf(description, sizeof description, "%s follow%s \"%s\" in %s", who.c_str(),
+                options.followers.size() > 1 ? "" : "s", path.Name().c_str(),
+                input.filename().string().c_str());
   const int width = std::clamp(layer.width, 1, 30000);
   const int height = std::clamp(layer.height, 1, 30000);
   json scene = {
@@ -165,16 +214,23 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
            {{{"id", LOTTIE_MASK_ID},
              {"lottie", {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}}}}})},
       {"params",
-       {{"path", LOTTIE_MASK_ID},
-        {path.Closed() ? "offset_angle" : "offset_percent", {{"keyframes", keys}}}}},
-      {"steps", json::array({{{"bake", {{"name", BAKE_STEP}}}},
-                             {{"write_lottie",
-                               {{"mask", LOTTIE_MASK_ID},
-                                {"follower", options.follower},
-                                {"turn", options.turn},
-                                {"reparent", options.reparent},
-                                {"preview", options.preview.has_value()},
-                                {"name", input.stem().string() + "-follow"}}}}})}};
+       {{"path", LOTTIE_MASK_ID}, {offset_param, {{"keyframes", keys}}}}},
+      {"steps", json::array({{{"bake", {{"name", BAKE_STEP}}}}})}};
+  json write = {{"mask", LOTTIE_MASK_ID},
+                {"follower", options.followers.front()},
+                {"turn", options.turn.value_or(0)},
+                {"reparent", options.reparent},
+                {"preview", options.preview.has_value()},
+                {"name", input.stem().string() + "-follow"}};
+  if (!train.empty()) {
+    for (json& s : train_steps) scene["steps"].push_back(std::move(s));
+    write["bake"] = BAKE_STEP;
+    write["train"] = std::move(train);
+  }
+  if (*orient != lottie::Orient::PATH) write["orient"] = options.orient;
+  if (options.trail) write["trail"] = true;
+  if (options.replace_trim) write["replace_trim"] = true;
+  scene["steps"].push_back({{"write_lottie", std::move(write)}});
   return {scene.dump(2) + "\n", input, std::move(loaded)};
 }
 
@@ -254,8 +310,11 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
       copy(settings.out_dir / summary.preview, preview);
     }
     copy(settings.out_dir / summary.file, target);
-    out << "Wrote " << target.string() << ": \"" << summary.follower << "\" with "
-        << summary.keyframes << " position and rotation keyframes\n";
+    out << "Wrote " << target.string() << ":\n";
+    for (const LottieSummary::Follower& follower : summary.followers) {
+      out << "  \"" << follower.name << "\": " << follower.keyframes
+          << " position and rotation keyframes\n";
+    }
     if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
   } catch (const std::exception& e) {
     return fail(e.what());

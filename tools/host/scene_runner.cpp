@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -266,6 +267,26 @@ class SceneRun {
   std::vector<LottieSummary> lotties;
 
  private:
+  // A bake's samples, and how far along the path each was: the Offset as a share
+  // of the path's length (laps on a closed path), which a trail is drawn up to.
+  struct Baked {
+    std::vector<output::BakeSample> samples;
+    std::vector<double> along;
+  };
+  std::map<std::string, Baked> baked_;
+
+  Baked FollowOf(std::vector<output::BakeSample> samples, bool closed) const {
+    Baked baked;
+    for (const output::BakeSample& s : samples) {
+      const auto value = host_.params.ValueAt(closed ? PARAM_OFFSET_ANGLE : PARAM_OFFSET_PERCENT,
+                                              A_Time{s.time, scene_.time.scale});
+      const double offset = value ? value->one_d : 0.0;
+      baked.along.push_back(closed ? offset / 360.0 : offset / 100.0);
+    }
+    baked.samples = std::move(samples);
+    return baked;
+  }
+
   // "scene.json: /steps/3": where a message is about.
   std::string Place(const std::string& where) const { return scene_.file + ": " + where; }
   std::string At(const std::string& where) const { return Place(where) + ": "; }
@@ -466,6 +487,7 @@ class SceneRun {
                                                StreamOf(streams, PARAM_ANGLE));
     }
     summary.keyframes = samples.size();
+    baked_[step.name] = FollowOf(samples, summary.closed);
 
     output::WriteBakeCsv(folder_.Stage(scene::BakeCsvPath(step)), scene_.time, samples);
     output::WriteKeyframesJson(folder_.Stage(scene::BakeKeyframesPath(step)), scene_.time, streams);
@@ -485,20 +507,41 @@ class SceneRun {
   std::string Run(const Step& step, const scene::WriteLottieStep& write) {
     const scene::Mask& mask = *scene_.FindMask(write.mask);
     const scene::LottieMaskSource& source = *mask.lottie;
-    const std::vector<output::StreamRecord> streams = StreamRecords();
-    std::vector<output::FollowSample> samples;
-    for (const output::BakeSample& s : output::BakeSamplesFromStreams(
-             StreamOf(streams, PARAM_POINT), StreamOf(streams, PARAM_ANGLE))) {
-      samples.push_back({source.FrameAt(scene_.time, s.time), s.x, s.y, s.angle});
-    }
+    // Each follower's motion: a bake's, by name, or the keyframes as they stand.
+    auto motion = [&](const std::string& follower, const std::string& bake) {
+      output::FollowerMotion m{write.follow, {}};
+      m.request.follower = follower;
+      Baked baked;
+      if (bake.empty()) {
+        const std::vector<output::StreamRecord> streams = StreamRecords();
+        baked = FollowOf(output::BakeSamplesFromStreams(StreamOf(streams, PARAM_POINT),
+                                                        StreamOf(streams, PARAM_ANGLE)),
+                         host_.masks.Has(write.mask) && host_.masks.IsClosed(write.mask));
+      } else if (auto found = baked_.find(bake); found != baked_.end()) {
+        baked = found->second;
+      } else {
+        throw RunFailure(At(step.where) + "no bake step named \"" + bake + "\" ran before it");
+      }
+      for (std::size_t i = 0; i < baked.samples.size(); ++i) {
+        const output::BakeSample& s = baked.samples[i];
+        m.samples.push_back(
+            {source.FrameAt(scene_.time, s.time), s.x, s.y, s.angle, baked.along[i]});
+      }
+      return m;
+    };
+    std::vector<output::FollowerMotion> motions{motion(write.follow.follower, write.bake)};
+    for (const scene::WriteLottieStep::Next& next : write.train)
+      motions.push_back(motion(next.follower, next.bake));
     LottieSummary summary;
     summary.step = step.name;
     summary.follower = write.follow.follower;
-    summary.keyframes = samples.size();
+    summary.keyframes = motions.front().samples.size();
     try {
       output::FollowResult follow =
-          output::WriteFollow(*source.document, source.layer, write.follow, samples);
+          output::WriteFollowers(*source.document, source.layer, motions, write.trail);
       summary.notes = std::move(follow.notes);
+      for (std::size_t i = 0; i < motions.size(); ++i)
+        summary.followers.push_back({motions[i].request.follower, follow.keyframes[i]});
       const std::string text = follow.animation.dump();
       summary.file = scene::LottiePath(step);
       output::WriteTextAtomically(folder_.Stage(summary.file), text);
@@ -511,6 +554,7 @@ class SceneRun {
     } catch (const output::LottiePlayerError& e) {
       throw RunFailure(At(step.where) + "the preview: " + e.what());
     }
+    const std::vector<output::FollowSample>& samples = motions.front().samples;
     std::string outcome = "\"" + summary.follower + "\" follows \"" + mask.name + "\" with " +
                           std::to_string(samples.size()) + " keyframes";
     for (const std::string& note : summary.notes) outcome += "; " + note;

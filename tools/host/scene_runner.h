@@ -47,6 +47,11 @@ struct LottieSummary {
   std::string follower;
   std::size_t keyframes = 0;       // on each of position and rotation
   std::vector<std::string> notes;  // what of the follower was replaced
+  struct Follower {
+    std::string name;
+    std::size_t keyframes = 0;
+  };
+  std::vector<Follower> followers;  // every follower, the first one first
 };
 
 struct RunResult {
