@@ -12,7 +12,7 @@
 #include "bench_support.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 
 namespace {
 
@@ -105,10 +105,12 @@ std::string LargeFile() {
 // its sorted objects are timed too, for reference.
 void BM_LottieReadWrite(benchmark::State& state) {
   const std::string text = LargeFile();
-  std::vector<refhost::output::FollowSample> samples;
+  std::vector<refhost::lottie::FollowSample> samples;
   for (int f = 0; f < FRAMES; ++f)
     samples.push_back({double(f), 100.0 + f, 200.0 + 0.5 * f, std::fmod(f * 1.7, 360.0)});
-  const refhost::output::FollowRequest follow{"Layer 1", 90, false};
+  const refhost::lottie::FollowRequest follow{
+      "Layer 1", 90, false, refhost::lottie::KeyMode::EVERY_FRAME, {}};
+  const refhost::lottie::FollowMotion motion{samples, 1, std::nullopt};
   bench::Samples bridge, library, sorted;
   std::size_t written = 0;
   for (auto _ : state) {
@@ -127,8 +129,8 @@ void BM_LottieReadWrite(benchmark::State& state) {
           refhost::lottie::Document::Parse(text, "large.json");
       const refhost::lottie::LottiePath path =
           refhost::lottie::FindPath(document, "Layer 200/Group 2/Path 1");
-      const refhost::output::FollowResult result =
-          refhost::output::WriteFollow(document, path.Layer(), follow, samples);
+      const refhost::lottie::FollowResult result =
+          refhost::lottie::WriteFollow(document, path.Layer(), follow, motion);
       const std::string out = result.animation.dump();
       written = out.size();
       benchmark::DoNotOptimize(out.data());

@@ -47,13 +47,13 @@ void CheckStaticTransform(const Node& transform) {
   }
 }
 
-output::MaskVertex Lerp(const output::MaskVertex& a, const output::MaskVertex& b, double t) {
+geometry::MaskVertex Lerp(const geometry::MaskVertex& a, const geometry::MaskVertex& b, double t) {
   return {std::lerp(a.x, b.x, t),         std::lerp(a.y, b.y, t),
           std::lerp(a.in_x, b.in_x, t),   std::lerp(a.in_y, b.in_y, t),
           std::lerp(a.out_x, b.out_x, t), std::lerp(a.out_y, b.out_y, t)};
 }
 
-bool IsFinite(const output::MaskVertex& v) {
+bool IsFinite(const geometry::MaskVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.in_x) &&
          std::isfinite(v.in_y) && std::isfinite(v.out_x) && std::isfinite(v.out_y);
 }
@@ -140,7 +140,7 @@ PathShape LottiePath::ShapeAt(double local_frame) const {
       }
     }
   }
-  for (output::MaskVertex& v : shape.vertices) {
+  for (geometry::MaskVertex& v : shape.vertices) {
     fold_.Apply(v.x, v.y, v.x, v.y);
     fold_.ApplyVector(v.in_x, v.in_y, v.in_x, v.in_y);
     fold_.ApplyVector(v.out_x, v.out_y, v.out_x, v.out_y);

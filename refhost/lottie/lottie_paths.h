@@ -10,7 +10,7 @@
 
 #include "lottie_document.h"
 #include "lottie_transform.h"
-#include "refhost/output/records.h"
+#include "refhost/geometry/mask_geometry.h"
 
 namespace refhost::lottie {
 
@@ -48,7 +48,7 @@ struct LayerInfo {
 // their vertex.
 struct PathShape {
   bool closed = false;
-  std::vector<output::MaskVertex> vertices;
+  std::vector<geometry::MaskVertex> vertices;
 };
 
 // A keyframe of a path's shape as read, before the groups' transforms apply. An

@@ -63,7 +63,7 @@ PathShape ReadShape(const Node& shape) {
   }
   out.vertices.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
-    output::MaskVertex& vertex = out.vertices[k];
+    geometry::MaskVertex& vertex = out.vertices[k];
     const Pair point = ReadPair(v.Element(k));
     const Pair in_tangent = ReadPair(in.Element(k));
     const Pair out_tangent = ReadPair(out_tangents.Element(k));

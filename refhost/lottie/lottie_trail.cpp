@@ -76,8 +76,8 @@ Length Measure(const PathShape& shape) {
   const std::size_t segments = shape.closed ? v.size() : (v.empty() ? 0 : v.size() - 1);
   length.along.push_back(0);
   for (std::size_t s = 0; s < segments; ++s) {
-    const output::MaskVertex& a = v[s];
-    const output::MaskVertex& b = v[(s + 1) % v.size()];
+    const geometry::MaskVertex& a = v[s];
+    const geometry::MaskVertex& b = v[(s + 1) % v.size()];
     const double p[4][2] = {{a.x, a.y},
                             {a.x + a.out_x, a.y + a.out_y},
                             {b.x + b.in_x, b.y + b.in_y},
@@ -174,7 +174,7 @@ std::vector<double> TrimShares(const LottiePath& path, double local_frame,
       ox = (fold.d * x - fold.c * y) / det;
       oy = (-fold.b * x + fold.a * y) / det;
     };
-    for (output::MaskVertex& v : own.vertices) {
+    for (geometry::MaskVertex& v : own.vertices) {
       undo(v.x, v.y, false, v.x, v.y);
       undo(v.in_x, v.in_y, true, v.in_x, v.in_y);
       undo(v.out_x, v.out_y, true, v.out_x, v.out_y);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../plugin/host/host_contract.h"
+#include "refhost/geometry/mask_geometry.h"
 
 namespace refhost::output {
 
@@ -22,18 +23,9 @@ struct TimeBase {
   }
 };
 
-// One mask vertex in layer pixels; the tangents are relative to the vertex, as in
-// the host's own mask model.
-struct MaskVertex {
-  double x = 0, y = 0;
-  double in_x = 0, in_y = 0;
-  double out_x = 0, out_y = 0;
-};
-
-struct MaskGeometry {
-  bool closed = false;
-  std::vector<MaskVertex> vertices;
-};
+// The outlines of masks, shared with the scene and the Lottie reader below.
+using geometry::MaskGeometry;
+using geometry::MaskVertex;
 
 // The effect's parameters by the kind of value they hold.
 enum class ParamKind {

@@ -95,7 +95,7 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
 
 WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
   node.ExpectObject({"mask", "follower", "bake", "train", "turn", "reparent", "orient", "trail",
-                     "replace_trim", "preview", "name"});
+                     "replace_trim", "keys", "tolerance", "preview", "name"});
   WriteLottieStep step;
   const Mask* mask = nullptr;
   if (auto m = node.Optional("mask")) {
@@ -118,13 +118,29 @@ WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
   step.follow.follower = follower.String();
   if (auto turn = node.Optional("turn")) step.follow.turn = turn->Number();
   if (auto reparent = node.Optional("reparent")) step.follow.reparent = reparent->Bool();
+  if (auto keys = node.Optional("keys")) {
+    const std::string mode = keys->String();
+    if (mode == "every-frame") {
+      step.follow.keys = lottie::KeyMode::EVERY_FRAME;
+    } else if (mode != "compact") {
+      keys->Fail("keys are \"compact\" or \"every-frame\", not " + keys->Value().dump());
+    }
+  }
+  if (auto tolerance = node.Optional("tolerance")) {
+    std::vector<JsonNode> both = tolerance->Array(2, 2);
+    step.follow.tolerance = {both[0].Number(), both[1].Number()};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double value = i == 0 ? step.follow.tolerance.pixels : step.follow.tolerance.degrees;
+      if (!(value > 0)) both[i].Fail("a tolerance is above 0");
+    }
+  }
   if (auto orient = node.Optional("orient")) {
     const std::optional<lottie::Orient> named = lottie::OrientNamed(orient->String());
     if (!named) orient->Fail("write \"path\", \"none\" or \"flip\"");
     step.follow.orient = *named;
   }
   if (auto bake = node.Optional("bake")) step.bake = bake->String();
-  std::vector<output::FollowRequest> requests{step.follow};
+  std::vector<lottie::FollowRequest> requests{step.follow};
   std::optional<JsonNode> train = node.Optional("train");
   if (train) {
     for (const JsonNode& next : train->Array(1)) {
@@ -139,7 +155,7 @@ WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
   step.trail.path = mask->lottie->pointer;
   if (auto preview = node.Optional("preview")) step.preview = preview->Bool();
   try {
-    output::CheckFollowers(*mask->lottie->document, mask->lottie->layer, requests);
+    lottie::CheckFollowers(*mask->lottie->document, mask->lottie->layer, requests);
   } catch (const lottie::LottieError& e) {
     (train ? *train : follower).Fail(e.what());
   }

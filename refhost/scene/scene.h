@@ -18,14 +18,14 @@
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/output/image.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/output/records.h"
 
 namespace refhost::scene {
 
 using output::Depth;
-using output::MaskGeometry;
-using output::MaskVertex;
+using geometry::MaskGeometry;
+using geometry::MaskVertex;
 using output::ParamKind;
 using output::ParamValue;
 using output::TimeBase;
@@ -173,7 +173,7 @@ struct ClearFaultsStep {};
 // Several followers each take the keyframes of a bake step of their own, named.
 struct WriteLottieStep {
   PF_PathID mask = 0;  // a mask with a Lottie source
-  output::FollowRequest follow;
+  lottie::FollowRequest follow;
   std::string bake;  // the bake step the follower's motion is from; "": as they stand
   // More followers behind the first, each from its own bake, with the first's
   // turn, parenting and orientation.
@@ -182,7 +182,7 @@ struct WriteLottieStep {
     std::string bake;
   };
   std::vector<Next> train;
-  output::TrailRequest trail;  // the path drawn up to the first follower
+  lottie::TrailRequest trail;  // the path drawn up to the first follower
   bool preview = false;        // also a contact sheet of what a player draws of the copy
 };
 

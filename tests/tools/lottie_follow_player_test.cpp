@@ -482,7 +482,7 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
   const Outcome outcome = RunLottie(options);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   for (const std::string& name : c.followers)
-    EXPECT_NE(outcome.out.find("\"" + name + "\": 120 position"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  \"" + name + "\": "), std::string::npos) << outcome.out;
   const std::filesystem::path output = dir / "in-follow.json";
   ExpectValidLottie(input, output);
   std::ifstream in(output);
@@ -505,7 +505,7 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
       ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
       EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
       EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
-      if (c.flip && std::abs(std::sin(heading * PI / 180)) > 0.2) {
+      if (c.flip && k == 0 && std::abs(std::sin(heading * PI / 180)) > 0.2) {
         const Blob roof = FindDisc(image, ROOF_HUE);
         EXPECT_LT(roof.centre.y, disc.centre.y - 5) << "upside down, heading " << heading;
       }
@@ -574,7 +574,7 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
 // The closed rectangle that replaces the road for the loops: its sides are
 // vertical, where flip keeps the art as it came.
 void UseRectangleRoad(json& doc) {
-  json& group = doc["layers"][1]["shapes"][0]["it"];
+  json& group = doc["layers"][doc["layers"].size() - 2]["shapes"][0]["it"];
   group[0]["ks"] = Static({{"c", true},
                            {"v", {{-200, -80}, {200, -80}, {200, 80}, {-200, 80}}},
                            {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
@@ -630,6 +630,23 @@ INSTANTIATE_TEST_SUITE_P(
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/1/shapes/0/it/0/ks/k",
                   [](double f, std::size_t) { return 1.5 * f / 119; },
+                  {10, 30, 55, 70, 90, 100},
+                  true,
+                  true},
+        // The same, a train of two, one keyframe a frame.
+        TrainCase{"FlipTrainWithEveryFrameKeys",
+                  UseRectangleRoad,
+                  [](LottieOptions& o) {
+                    o.orient = "flip";
+                    o.turn = 90;
+                    o.offsets = {"0=0", "119=540"};
+                    o.spacing = 40;
+                    o.keys = "every-frame";
+                  },
+                  {"Car", "Dot 2"},
+                  Transform({0, 0}, {1, 1}, 0, {320, 180}),
+                  "/layers/2/shapes/0/it/0/ks/k",
+                  [](double f, std::size_t k) { return 1.5 * f / 119 - k / 9.0; },
                   {10, 30, 55, 70, 90, 100},
                   true,
                   true}),

@@ -13,7 +13,7 @@ namespace {
 
 using namespace refhost::lottie;
 
-void ExpectVertex(const refhost::output::MaskVertex& v, double x, double y, double in_x,
+void ExpectVertex(const refhost::geometry::MaskVertex& v, double x, double y, double in_x,
                   double in_y, double out_x, double out_y, const std::string& what) {
   EXPECT_NEAR(v.x, x, 1e-9) << what;
   EXPECT_NEAR(v.y, y, 1e-9) << what;

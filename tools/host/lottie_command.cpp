@@ -15,12 +15,13 @@
 #include <system_error>
 
 #include "commands.h"
+#include "follow_motion.h"
 #include "lottie_train.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/lottie/lottie_trail.h"
 #include "refhost/output/atomic_file.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/scene/scene.h"
 #include "scene_runner.h"
 
@@ -35,6 +36,10 @@ constexpr PF_PathID LOTTIE_MASK_ID = 1;
 constexpr long long A_LONG_MIN = std::numeric_limits<A_long>::min();
 constexpr long long A_LONG_MAX = std::numeric_limits<A_long>::max();
 constexpr const char* BAKE_STEP = "follow";
+// Compact keys are found and checked against a bake this many times a frame:
+// players draw between frames (a 30 fps file at 60 or 120 Hz), so the keys must
+// hold there too, at quarter frames and finer.
+constexpr long long SUBSTEPS = 8;
 
 class CommandError : public std::runtime_error {
  public:
@@ -59,7 +64,7 @@ std::filesystem::path DefaultOut(const std::filesystem::path& input) {
 bool HasLength(const lottie::PathShape& shape) {
   const auto& v = shape.vertices;
   if (v.empty() || (!shape.closed && v.size() < 2)) return false;
-  for (const refhost::output::MaskVertex& p : v) {
+  for (const refhost::geometry::MaskVertex& p : v) {
     for (double dx : {p.x - v[0].x, p.x + p.in_x - v[0].x, p.x + p.out_x - v[0].x})
       if (dx != 0) return true;
     for (double dy : {p.y - v[0].y, p.y + p.in_y - v[0].y, p.y + p.out_y - v[0].y})
@@ -104,6 +109,39 @@ std::vector<OffsetKey> ParseOffsets(const std::vector<std::string>& items, bool 
   return keys;
 }
 
+struct KeysChoice {
+  bool compact = true;
+  double pixels = 0.05;
+  double degrees = 0.1;
+};
+
+KeysChoice ParseKeys(const LottieOptions& options) {
+  KeysChoice choice;
+  if (options.keys == "every-frame") {
+    choice.compact = false;
+  } else if (options.keys != "compact") {
+    throw CommandError("--keys " + options.keys + ": write compact or every-frame");
+  }
+  const std::string& text = options.tolerance;
+  const std::size_t comma = text.find(',');
+  bool ok = comma != std::string::npos;
+  double parts[2] = {0, 0};
+  for (int i = 0; i < 2 && ok; ++i) {
+    const std::string part = i == 0 ? text.substr(0, comma) : text.substr(comma + 1);
+    char* end = nullptr;
+    errno = 0;
+    parts[i] = std::strtod(part.c_str(), &end);
+    ok = !part.empty() && end == part.c_str() + part.size() && errno == 0 &&
+         std::isfinite(parts[i]) && parts[i] > 0;
+  }
+  if (!ok)
+    throw CommandError("--tolerance " + text +
+                       ": write PX,DEG, both above 0, e.g. 0.05,0.1 (pixels, degrees)");
+  choice.pixels = parts[0];
+  choice.degrees = parts[1];
+  return choice;
+}
+
 // The scene, and the file as read for it, which the scene's mask then takes
 // rather than reading it again.
 struct LottieScene {
@@ -132,10 +170,16 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   }
   if (options.spacing && !std::isfinite(*options.spacing))
     throw CommandError("--spacing: give a number");
-  std::vector<refhost::output::FollowRequest> followers;
-  for (const std::string& name : options.followers)
-    followers.push_back({name, options.turn.value_or(0), options.reparent, *orient});
-  refhost::output::CheckFollowers(document, layer, followers);
+  std::vector<refhost::lottie::FollowRequest> followers;
+  for (const std::string& name : options.followers) {
+    refhost::lottie::FollowRequest follower;
+    follower.follower = name;
+    follower.turn = options.turn.value_or(0);
+    follower.reparent = options.reparent;
+    follower.orient = *orient;
+    followers.push_back(follower);
+  }
+  refhost::lottie::CheckFollowers(document, layer, followers);
   if (options.trail) lottie::PlanTrail(document, path, options.replace_trim);
 
   const double first = layer.FirstWholeFrame();
@@ -151,9 +195,15 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                        ") has no length at frame " + std::to_string(static_cast<long long>(first)) +
                        ", so there is nothing to follow");
   }
-  const auto [scale, step] = ClockOf(document.FrameRate());
+  const KeysChoice keys_choice = ParseKeys(options);
+  // Compact keys are checked between frames too: the clock then ticks SUBSTEPS
+  // times a frame, each frame still `step` units long.
+  auto [scale, step] = ClockOf(document.FrameRate());
+  const long long ticks = keys_choice.compact ? SUBSTEPS : 1;
   const auto frames = static_cast<long long>(end - first);
-  if (frames * step > A_LONG_MAX) throw CommandError(document.File() + ": the layer is too long");
+  if (frames * step * ticks > A_LONG_MAX || scale * ticks > A_LONG_MAX)
+    throw CommandError(document.File() + ": the layer is too long");
+  scale = static_cast<A_long>(scale * ticks);
 
   std::vector<OffsetKey> offsets = ParseOffsets(options.offsets, path.Closed());
   if (offsets.empty()) {
@@ -163,7 +213,7 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   }
   std::vector<TimedOffset> timed;
   for (const OffsetKey& key : offsets) {
-    const long long t = (key.frame - static_cast<long long>(first)) * step;
+    const long long t = (key.frame - static_cast<long long>(first)) * step * ticks;
     if (t < A_LONG_MIN || t > A_LONG_MAX)
       throw CommandError("--offset: frame " + std::to_string(key.frame) + " is too far away");
     timed.push_back({t, key.value});
@@ -174,7 +224,7 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   json train_steps = json::array();
   json train = json::array();
   if (options.followers.size() > 1) {
-    const TrainOffsets offsets_of = MakeTrainOffsets(timed, (frames - 1) * step, *options.spacing,
+    const TrainOffsets offsets_of = MakeTrainOffsets(timed, frames * step * ticks - step, *options.spacing,
                                                      options.followers.size(), path.Closed());
     for (std::size_t i = 0; i < offsets_of.times.size(); ++i)
       keys.push_back({{"time", offsets_of.times[i]}, {"value", offsets_of.followers[0][i]}});
@@ -208,7 +258,7 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
       {"description", description},
       {"layer",
        {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
-      {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step}}},
+      {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step * ticks}}},
       {"masks",
        json::array(
            {{{"id", LOTTIE_MASK_ID},
@@ -220,6 +270,8 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                 {"follower", options.followers.front()},
                 {"turn", options.turn.value_or(0)},
                 {"reparent", options.reparent},
+                {"keys", keys_choice.compact ? "compact" : "every-frame"},
+                {"tolerance", {keys_choice.pixels, keys_choice.degrees}},
                 {"preview", options.preview.has_value()},
                 {"name", input.stem().string() + "-follow"}};
   if (!train.empty()) {
@@ -297,6 +349,8 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   const BakeSummary& bake = result.bakes.at(0);
   out << "  baked " << BakeSummaryText(bake) << "\n";
   for (const std::string& note : summary.notes) out << "  follower: " << note << "\n";
+  for (const LottieSummary::Follower& follower : summary.followers)
+    out << "  \"" << follower.name << "\": " << FollowKeysText(follower.report) << "\n";
 
   try {
     auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -310,11 +364,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
       copy(settings.out_dir / summary.preview, preview);
     }
     copy(settings.out_dir / summary.file, target);
-    out << "Wrote " << target.string() << ":\n";
-    for (const LottieSummary::Follower& follower : summary.followers) {
-      out << "  \"" << follower.name << "\": " << follower.keyframes
-          << " position and rotation keyframes\n";
-    }
+    out << "Wrote " << target.string() << "\n";
     if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
   } catch (const std::exception& e) {
     return fail(e.what());

@@ -28,6 +28,8 @@ struct LottieOptions {
   std::string orient = "path";  // "path", "none" or "flip" (which needs the turn)
   bool trail = false;           // the path drawn up to the first follower
   bool replace_trim = false;    // a Trim Paths in the path's group gives way to the trail
+  std::string keys = "compact";  // or "every-frame": one keyframe a frame
+  std::string tolerance = "0.05,0.1";  // "PX,DEG" for compact keys
   std::optional<std::filesystem::path> out;      // default: IN-follow.json beside IN
   std::optional<std::filesystem::path> preview;  // a folder for the preview
   bool reparent = false;

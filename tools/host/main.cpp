@@ -112,6 +112,14 @@ int main(int argc, char** argv) {
                        "Draw the path's line up to the (first) follower: a Trim Paths in its group");
   lottie_cmd->add_flag("--replace-trim", lottie.replace_trim,
                        "With --trail: replace a Trim Paths the path's group has already");
+  lottie_cmd->add_option("--keys", lottie.keys,
+                         "compact: as few keyframes as the tolerance allows, exact between frames; "
+                         "every-frame: one linear keyframe a frame")
+      ->capture_default_str();
+  lottie_cmd->add_option("--tolerance", lottie.tolerance,
+                         "PX,DEG: how far compact keys may leave the bake at any instant, in "
+                         "composition pixels and degrees")
+      ->capture_default_str();
   CLI::Option* lottie_out_opt =
       lottie_cmd->add_option("--out", lottie_out, "The file to write [default: FILE-follow.json]");
   CLI::Option* lottie_preview_opt = lottie_cmd->add_option(

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "follow_motion.h"
 #include "frame_writer.h"
 #include "lottie_preview.h"
 #include "output_folder.h"
@@ -23,7 +24,7 @@
 #include "refhost/model/bezier.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/output/keyframes_io.h"
-#include "refhost/output/lottie_follow.h"
+#include "refhost/lottie/lottie_follow.h"
 #include "refhost/output/lottie_player.h"
 #include "refhost/output/pictures.h"
 #include "refhost/scene/layer_image.h"
@@ -35,6 +36,7 @@ namespace thimbleroute_cli {
 namespace {
 
 namespace output = refhost::output;
+namespace lottie = refhost::lottie;
 namespace scene = refhost::scene;
 using scene::Depth;
 using scene::Scene;
@@ -267,26 +269,14 @@ class SceneRun {
   std::vector<LottieSummary> lotties;
 
  private:
-  // A bake's samples, and how far along the path each was: the Offset as a share
-  // of the path's length (laps on a closed path), which a trail is drawn up to.
+  std::optional<BakedShape> baked_shape_;  // the last bake's path
+  // Each named bake's streams as they stood after it, and its path: a train's
+  // followers are baked one after another, each writing over the last's keyframes.
   struct Baked {
-    std::vector<output::BakeSample> samples;
-    std::vector<double> along;
+    std::vector<output::StreamRecord> streams;
+    std::optional<BakedShape> shape;
   };
   std::map<std::string, Baked> baked_;
-
-  Baked FollowOf(std::vector<output::BakeSample> samples, bool closed) const {
-    Baked baked;
-    for (const output::BakeSample& s : samples) {
-      const auto value = host_.params.ValueAt(closed ? PARAM_OFFSET_ANGLE : PARAM_OFFSET_PERCENT,
-                                              A_Time{s.time, scene_.time.scale});
-      const double offset = value ? value->one_d : 0.0;
-      baked.along.push_back(closed ? offset / 360.0 : offset / 100.0);
-    }
-    baked.samples = std::move(samples);
-    return baked;
-  }
-
   // "scene.json: /steps/3": where a message is about.
   std::string Place(const std::string& where) const { return scene_.file + ": " + where; }
   std::string At(const std::string& where) const { return Place(where) + ": "; }
@@ -468,6 +458,7 @@ class SceneRun {
     BakeSummary summary;
     summary.step = step.name;
     summary.seconds = seconds;
+    baked_shape_.reset();
     summary.path = PathAt(bake.time);
     std::vector<output::StreamRecord> streams = StreamRecords();
     std::vector<output::BakeSample> samples;
@@ -483,11 +474,17 @@ class SceneRun {
           host_.masks.ShapeAt(summary.path, bake.time, scene_.time.scale);
       summary.path_length = PathLength(shape, summary.closed);
       geometry = GeometryOf(summary.closed, shape);
+      // Keyframes in the shape's own pixels can be told as lengths along it.
+      if (bake.downsample_x == 1 && bake.downsample_y == 1) {
+        baked_shape_ = BakedShape{summary.path, geometry};
+      } else {
+        baked_shape_.reset();
+      }
       samples = output::BakeSamplesFromStreams(StreamOf(streams, PARAM_POINT),
                                                StreamOf(streams, PARAM_ANGLE));
     }
     summary.keyframes = samples.size();
-    baked_[step.name] = FollowOf(samples, summary.closed);
+    baked_[step.name] = {streams, baked_shape_};
 
     output::WriteBakeCsv(folder_.Stage(scene::BakeCsvPath(step)), scene_.time, samples);
     output::WriteKeyframesJson(folder_.Stage(scene::BakeKeyframesPath(step)), scene_.time, streams);
@@ -507,41 +504,30 @@ class SceneRun {
   std::string Run(const Step& step, const scene::WriteLottieStep& write) {
     const scene::Mask& mask = *scene_.FindMask(write.mask);
     const scene::LottieMaskSource& source = *mask.lottie;
-    // Each follower's motion: a bake's, by name, or the keyframes as they stand.
-    auto motion = [&](const std::string& follower, const std::string& bake) {
-      output::FollowerMotion m{write.follow, {}};
-      m.request.follower = follower;
-      Baked baked;
-      if (bake.empty()) {
-        const std::vector<output::StreamRecord> streams = StreamRecords();
-        baked = FollowOf(output::BakeSamplesFromStreams(StreamOf(streams, PARAM_POINT),
-                                                        StreamOf(streams, PARAM_ANGLE)),
-                         host_.masks.Has(write.mask) && host_.masks.IsClosed(write.mask));
-      } else if (auto found = baked_.find(bake); found != baked_.end()) {
-        baked = found->second;
-      } else {
+    // Each follower's motion: a named bake's, or the keyframes as they stand.
+    auto motion_of = [&](const std::string& bake) {
+      if (bake.empty()) return BakedMotion(StreamRecords(), scene_, mask, baked_shape_);
+      const auto found = baked_.find(bake);
+      if (found == baked_.end())
         throw RunFailure(At(step.where) + "no bake step named \"" + bake + "\" ran before it");
-      }
-      for (std::size_t i = 0; i < baked.samples.size(); ++i) {
-        const output::BakeSample& s = baked.samples[i];
-        m.samples.push_back(
-            {source.FrameAt(scene_.time, s.time), s.x, s.y, s.angle, baked.along[i]});
-      }
-      return m;
+      return BakedMotion(found->second.streams, scene_, mask, found->second.shape);
     };
-    std::vector<output::FollowerMotion> motions{motion(write.follow.follower, write.bake)};
-    for (const scene::WriteLottieStep::Next& next : write.train)
-      motions.push_back(motion(next.follower, next.bake));
+    std::vector<lottie::FollowerMotion> motions{{write.follow, motion_of(write.bake)}};
+    for (const scene::WriteLottieStep::Next& next : write.train) {
+      lottie::FollowRequest request = write.follow;
+      request.follower = next.follower;
+      motions.push_back({request, motion_of(next.bake)});
+    }
     LottieSummary summary;
     summary.step = step.name;
     summary.follower = write.follow.follower;
-    summary.keyframes = motions.front().samples.size();
     try {
-      output::FollowResult follow =
-          output::WriteFollowers(*source.document, source.layer, motions, write.trail);
+      lottie::FollowResult follow =
+          lottie::WriteFollowers(*source.document, source.layer, motions, write.trail);
       summary.notes = std::move(follow.notes);
+      summary.report = follow.report;
       for (std::size_t i = 0; i < motions.size(); ++i)
-        summary.followers.push_back({motions[i].request.follower, follow.keyframes[i]});
+        summary.followers.push_back({motions[i].request.follower, follow.reports[i]});
       const std::string text = follow.animation.dump();
       summary.file = scene::LottiePath(step);
       output::WriteTextAtomically(folder_.Stage(summary.file), text);
@@ -554,9 +540,8 @@ class SceneRun {
     } catch (const output::LottiePlayerError& e) {
       throw RunFailure(At(step.where) + "the preview: " + e.what());
     }
-    const std::vector<output::FollowSample>& samples = motions.front().samples;
     std::string outcome = "\"" + summary.follower + "\" follows \"" + mask.name + "\" with " +
-                          std::to_string(samples.size()) + " keyframes";
+                          FollowKeysText(summary.report);
     for (const std::string& note : summary.notes) outcome += "; " + note;
     lotties.push_back(std::move(summary));
     return outcome;

@@ -45,11 +45,11 @@ struct LottieSummary {
   std::filesystem::path file;     // the copy, relative to the output folder
   std::filesystem::path preview;  // its preview, or empty
   std::string follower;
-  std::size_t keyframes = 0;       // on each of position and rotation
-  std::vector<std::string> notes;  // what of the follower was replaced
+  refhost::lottie::FollowReport report;  // keys and bytes written, for the first follower
+  std::vector<std::string> notes;         // what of the followers was replaced
   struct Follower {
     std::string name;
-    std::size_t keyframes = 0;
+    refhost::lottie::FollowReport report;
   };
   std::vector<Follower> followers;  // every follower, the first one first
 };

@@ -1,0 +1,428 @@
+#include "lottie_keys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace refhost::lottie {
+
+namespace {
+
+struct Vec {
+  double x = 0, y = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y}; }
+double Distance(Vec a, Vec b) { return std::hypot(b.x - a.x, b.y - a.y); }
+Vec Lerp(Vec a, Vec b, double t) { return a + t * (b - a); }
+
+using Cubic = std::array<Vec, 4>;
+
+Vec PointOf(const Cubic& c, double t) {
+  // de Casteljau: exact at both ends.
+  const Vec a = Lerp(c[0], c[1], t), b = Lerp(c[1], c[2], t), d = Lerp(c[2], c[3], t);
+  const Vec e = Lerp(a, b, t), f = Lerp(b, d, t);
+  return Lerp(e, f, t);
+}
+
+// The part of the cubic from parameter u0 to u1 (u1 below u0 runs it backwards).
+Cubic Part(const Cubic& c, double u0, double u1) {
+  auto head = [](const Cubic& k, double t) {  // [0, t]
+    const Vec a = Lerp(k[0], k[1], t), b = Lerp(k[1], k[2], t), d = Lerp(k[2], k[3], t);
+    const Vec e = Lerp(a, b, t), f = Lerp(b, d, t);
+    return Cubic{k[0], a, e, Lerp(e, f, t)};
+  };
+  auto tail = [](const Cubic& k, double t) {  // [t, 1]
+    const Vec a = Lerp(k[0], k[1], t), b = Lerp(k[1], k[2], t), d = Lerp(k[2], k[3], t);
+    const Vec e = Lerp(a, b, t), f = Lerp(b, d, t);
+    return Cubic{Lerp(e, f, t), f, d, k[3]};
+  };
+  const bool backwards = u1 < u0;
+  const double lo = backwards ? u1 : u0, hi = backwards ? u0 : u1;
+  Cubic part = hi <= 0 ? Cubic{c[0], c[0], c[0], c[0]} : head(c, hi);
+  if (lo > 0 && hi > 0) part = tail(part, lo / hi);
+  part[0] = PointOf(c, lo);  // the ends exactly where the whole curve has them
+  part[3] = PointOf(c, hi);
+  if (backwards) std::reverse(part.begin(), part.end());
+  return part;
+}
+
+// A segment measured as hosts measure mask segments: chords between points at
+// equal parameter steps, a point at a length found within its chord.
+constexpr int CHORDS = 100;
+
+class Measured {
+ public:
+  explicit Measured(const Cubic& c, int chords = CHORDS) : cubic_(c), lengths_(chords + 1, 0.0) {
+    Vec last = c[0];
+    for (int k = 1; k <= chords; ++k) {
+      const Vec p = k == chords ? c[3] : PointOf(c, double(k) / chords);
+      lengths_[k] = lengths_[k - 1] + Distance(last, p);
+      last = p;
+    }
+  }
+  double Length() const { return lengths_.back(); }
+  // The parameter at a length along the segment (clamped to it).
+  double ParameterAt(double length) const {
+    const int chords = static_cast<int>(lengths_.size()) - 1;
+    if (length <= 0) return 0;
+    if (length >= Length()) return 1;
+    const int k = static_cast<int>(
+        std::upper_bound(lengths_.begin(), lengths_.end(), length) - lengths_.begin() - 1);
+    const double t0 = double(k) / chords, t1 = double(k + 1) / chords;
+    const Vec start = PointOf(cubic_, t0);
+    const double goal = length - lengths_[k];
+    double lo = t0, hi = t1;
+    for (int i = 0; i < 50; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (Distance(start, PointOf(cubic_, mid)) < goal ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+  }
+
+ private:
+  Cubic cubic_;
+  std::vector<double> lengths_;
+};
+
+std::vector<Cubic> Segments(const geometry::MaskGeometry& path) {
+  const auto& v = path.vertices;
+  std::vector<Cubic> segments;
+  if (v.empty()) return segments;
+  const std::size_t count = path.closed ? v.size() : v.size() - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const geometry::MaskVertex& a = v[i];
+    const geometry::MaskVertex& b = v[(i + 1) % v.size()];
+    segments.push_back({Vec{a.x, a.y}, Vec{a.x + a.out_x, a.y + a.out_y},
+                        Vec{b.x + b.in_x, b.y + b.in_y}, Vec{b.x, b.y}});
+  }
+  return segments;
+}
+
+// The path laid out for lookups by length: each segment measured, and the
+// lengths at which they start.
+struct Layout {
+  std::vector<Cubic> cubics;
+  std::vector<Measured> measured;
+  std::vector<double> starts;  // starts[i]: length at segment i's start; back() is the total
+  bool closed = false;
+
+  explicit Layout(const geometry::MaskGeometry& path) : cubics(Segments(path)), closed(path.closed) {
+    starts.push_back(0);
+    for (const Cubic& c : cubics) {
+      measured.emplace_back(c);
+      starts.push_back(starts.back() + measured.back().Length());
+    }
+  }
+  double Total() const { return starts.back(); }
+
+  // The lap and segment a length falls in, and the length into that segment. A
+  // length exactly at a vertex falls in the segment that starts there, unless
+  // `before` asks for the one that ends there.
+  struct Place {
+    double lap = 0;  // whole laps before (closed paths), times the total
+    std::size_t segment = 0;
+  };
+  Place PlaceOf(double length, bool before) const {
+    Place place;
+    if (closed && Total() > 0) {
+      double laps = std::floor(length / Total());
+      if (before && length - laps * Total() == 0) laps -= 1;
+      place.lap = laps * Total();
+    }
+    const double within = length - place.lap;
+    const auto it = before ? std::lower_bound(starts.begin() + 1, starts.end(), within)
+                           : std::upper_bound(starts.begin() + 1, starts.end(), within);
+    place.segment = std::min<std::size_t>(it - starts.begin() - 1, cubics.size() - 1);
+    return place;
+  }
+};
+
+bool Collinear(const Cubic& c) {
+  // Both control points on the chord, between its ends: the part is straight and
+  // the player's straight interpolation is the same motion.
+  const Vec d = c[3] - c[0];
+  const double length = std::hypot(d.x, d.y);
+  if (length == 0) return Distance(c[0], c[1]) == 0 && Distance(c[0], c[2]) == 0;
+  for (int k : {1, 2}) {
+    const Vec p = c[k] - c[0];
+    const double across = std::abs(p.x * d.y - p.y * d.x) / length;
+    const double along = (p.x * d.x + p.y * d.y) / length;
+    if (across > 1e-9 * std::max(1.0, length) || along < 0 || along > length) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+double PathLength(const geometry::MaskGeometry& path) { return Layout(path).Total(); }
+
+std::vector<PointKey> PathKeys(const PathMotion& motion) {
+  std::vector<PointKey> keys;
+  const Layout layout(motion.path);
+  if (layout.cubics.empty() || motion.keys.empty()) return keys;
+  const double total = layout.Total();
+
+  // The point at a length, as the segment it is found in has it.
+  auto point_at = [&](double length, bool before) {
+    const Layout::Place place = layout.PlaceOf(length, before);
+    const double into = length - place.lap - layout.starts[place.segment];
+    const double u = layout.measured[place.segment].ParameterAt(into);
+    return std::pair{place, u};
+  };
+
+  for (std::size_t k = 0; k < motion.keys.size(); ++k) {
+    const PathMotion::Key& from = motion.keys[k];
+    const bool last = k + 1 == motion.keys.size();
+    const double s0 = from.length;
+    const double s1 = last || from.hold ? s0 : motion.keys[k + 1].length;
+    const double t0 = from.time;
+    const double t1 = last ? t0 : motion.keys[k + 1].time;
+    // The lengths in the span where the point passes a vertex, in the order it
+    // passes them.
+    std::vector<double> stops{s0};
+    if (s1 != s0 && total > 0) {
+      const double lo = std::min(s0, s1), hi = std::max(s0, s1);
+      std::vector<double> vertices;
+      const double first_lap = layout.closed ? std::floor(lo / total) : 0;
+      const double last_lap = layout.closed ? std::floor(hi / total) : 0;
+      for (double lap = first_lap; lap <= last_lap; ++lap) {
+        for (std::size_t i = 1; i < layout.starts.size(); ++i) {
+          const double at = lap * total + layout.starts[i];
+          if (at > lo && at < hi) vertices.push_back(at);
+        }
+        if (lap == first_lap && lap * total > lo && lap * total < hi) vertices.push_back(lap * total);
+      }
+      std::sort(vertices.begin(), vertices.end());
+      if (s1 < s0) std::reverse(vertices.begin(), vertices.end());
+      stops.insert(stops.end(), vertices.begin(), vertices.end());
+    }
+    stops.push_back(s1);
+    for (std::size_t j = 0; j + 1 < stops.size() || (last && j == 0); ++j) {
+      const double a = stops[j];
+      const double b = j + 1 < stops.size() ? stops[j + 1] : a;
+      PointKey key;
+      key.time = s1 == s0 ? t0 : t0 + (t1 - t0) * (a - s0) / (s1 - s0);
+      key.hold = from.hold && !last;
+      // The part of the segment between the two lengths: the one both lie in.
+      const bool forwards = b >= a;
+      const auto [place, u0] = point_at(a, !forwards);
+      const Cubic& cubic = layout.cubics[place.segment];
+      const Vec p = PointOf(cubic, u0);
+      key.x = p.x;
+      key.y = p.y;
+      if (b != a) {
+        const double into = b - place.lap - layout.starts[place.segment];
+        const double u1 = layout.measured[place.segment].ParameterAt(into);
+        const Cubic part = Part(cubic, u0, u1);
+        if (!Collinear(part)) {
+          key.tangents = std::array<double, 4>{part[1].x - part[0].x, part[1].y - part[0].y,
+                                               part[2].x - part[3].x, part[2].y - part[3].y};
+        }
+      }
+      // A pause repeats the point; one key for it is enough.
+      if (!keys.empty() && keys.back().time == key.time) keys.pop_back();
+      keys.push_back(key);
+      if (last) break;
+    }
+  }
+  // A last key where the point already stands adds nothing.
+  if (keys.size() > 1 && !keys[keys.size() - 2].tangents &&
+      keys[keys.size() - 2].x == keys.back().x && keys[keys.size() - 2].y == keys.back().y)
+    keys.pop_back();
+  return keys;
+}
+
+namespace {
+
+// Keys kept where straight interpolation from the last kept key would leave the
+// tolerance: the slopes from the last key that pass within the tolerance of every
+// sample since narrow to an interval; a sample whose own slope falls outside it
+// cannot be reached, so the one before it becomes a key.
+template <typename Sample, typename Key, int DIMENSIONS, typename Value>
+std::vector<Key> Simplify(const std::vector<Sample>& samples, double tolerance, Value value,
+                          Key (*make)(const Sample&)) {
+  std::vector<Key> keys;
+  if (samples.empty()) return keys;
+  const double per_axis = DIMENSIONS == 1 ? tolerance : tolerance / std::sqrt(2.0);
+  std::size_t anchor = 0;
+  keys.push_back(make(samples[0]));
+  std::array<double, DIMENSIONS> low{}, high{};
+  auto reset = [&] {
+    low.fill(-std::numeric_limits<double>::infinity());
+    high.fill(std::numeric_limits<double>::infinity());
+  };
+  reset();
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i].jump) {
+      if (anchor != i - 1) keys.push_back(make(samples[i - 1]));
+      keys.back().hold = true;
+      keys.push_back(make(samples[i]));
+      anchor = i;
+      reset();
+      continue;
+    }
+    const double dt = samples[i].time - samples[anchor].time;
+    bool reachable = dt > 0;
+    for (int d = 0; d < DIMENSIONS && reachable; ++d) {
+      const double slope = (value(samples[i], d) - value(samples[anchor], d)) / dt;
+      reachable = slope >= low[d] && slope <= high[d];
+    }
+    if (!reachable) {
+      // The sample before is the furthest the last key reaches.
+      anchor = i - 1;
+      keys.push_back(make(samples[anchor]));
+      reset();
+    }
+    const double span = samples[i].time - samples[anchor].time;
+    if (span > 0) {
+      for (int d = 0; d < DIMENSIONS; ++d) {
+        const double rise = value(samples[i], d) - value(samples[anchor], d);
+        low[d] = std::max(low[d], (rise - per_axis) / span);
+        high[d] = std::min(high[d], (rise + per_axis) / span);
+      }
+    }
+  }
+  if (anchor != samples.size() - 1) keys.push_back(make(samples.back()));
+  return keys;
+}
+
+PointKey MakePointKey(const PointSample& s) { return {s.time, s.x, s.y, std::nullopt, false}; }
+ScalarKey MakeScalarKey(const ScalarSample& s) { return {s.time, s.value, false}; }
+
+// The span a time falls in: the index of the key at or before it, or none
+// before the first.
+template <typename Key>
+std::ptrdiff_t SpanOf(const std::vector<Key>& keys, double time) {
+  const auto it = std::upper_bound(keys.begin(), keys.end(), time,
+                                   [](double t, const Key& k) { return t < k.time; });
+  return (it - keys.begin()) - 1;
+}
+
+}  // namespace
+
+std::vector<PointKey> SimplifiedKeys(const std::vector<PointSample>& samples, double tolerance) {
+  return Simplify<PointSample, PointKey, 2>(
+      samples, tolerance, [](const PointSample& s, int d) { return d == 0 ? s.x : s.y; },
+      &MakePointKey);
+}
+
+std::vector<ScalarKey> SimplifiedKeys(const std::vector<ScalarSample>& samples, double tolerance) {
+  return Simplify<ScalarSample, ScalarKey, 1>(
+      samples, tolerance, [](const ScalarSample& s, int) { return s.value; }, &MakeScalarKey);
+}
+
+std::array<double, 2> PointAt(const std::vector<PointKey>& keys, double time) {
+  if (keys.empty()) return {0, 0};
+  const std::ptrdiff_t k = SpanOf(keys, time);
+  if (k < 0) return {keys.front().x, keys.front().y};
+  const PointKey& a = keys[static_cast<std::size_t>(k)];
+  if (static_cast<std::size_t>(k) + 1 == keys.size() || a.hold) return {a.x, a.y};
+  const PointKey& b = keys[static_cast<std::size_t>(k) + 1];
+  const double perc = (time - a.time) / (b.time - a.time);
+  if (!a.tangents) return {a.x + (b.x - a.x) * perc, a.y + (b.y - a.y) * perc};
+  // Constant speed along the spatial Bézier: the point at that share of its
+  // length, measured finely.
+  const auto& t = *a.tangents;
+  const Cubic c{Vec{a.x, a.y}, Vec{a.x + t[0], a.y + t[1]}, Vec{b.x + t[2], b.y + t[3]},
+                Vec{b.x, b.y}};
+  const Measured measured(c, 400);
+  const Vec p = PointOf(c, measured.ParameterAt(perc * measured.Length()));
+  return {p.x, p.y};
+}
+
+double ScalarAt(const std::vector<ScalarKey>& keys, double time) {
+  if (keys.empty()) return 0;
+  const std::ptrdiff_t k = SpanOf(keys, time);
+  if (k < 0) return keys.front().value;
+  const ScalarKey& a = keys[static_cast<std::size_t>(k)];
+  if (static_cast<std::size_t>(k) + 1 == keys.size() || a.hold) return a.value;
+  const ScalarKey& b = keys[static_cast<std::size_t>(k) + 1];
+  return a.value + (b.value - a.value) * (time - a.time) / (b.time - a.time);
+}
+
+Deviation DeviationFrom(const std::vector<PointKey>& keys, const std::vector<PointSample>& samples) {
+  Deviation deviation;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto p = PointAt(keys, samples[i].time);
+    const double d = std::hypot(p[0] - samples[i].x, p[1] - samples[i].y);
+    if (!(d <= deviation.worst)) deviation = {d, i};
+  }
+  return deviation;
+}
+
+Deviation DeviationFrom(const std::vector<ScalarKey>& keys,
+                        const std::vector<ScalarSample>& samples) {
+  Deviation deviation;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double d = std::abs(ScalarAt(keys, samples[i].time) - samples[i].value);
+    if (!(d <= deviation.worst)) deviation = {d, i};
+  }
+  return deviation;
+}
+
+int DecimalsFor(double step) {
+  if (!(step > 0)) return 6;
+  return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
+}
+
+namespace {
+
+double RoundTo(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(value * scale) / scale;
+  return rounded == 0 ? 0.0 : rounded;  // no "-0"
+}
+
+// A key's time, to the decimals that keep the motion on either side of it from
+// moving more than a tenth of the tolerance; whole frames stay whole.
+template <typename Key, typename Speed>
+void RoundTimes(std::vector<Key>& keys, double tolerance, Speed speed) {
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    double fastest = 0;
+    if (k > 0) fastest = std::max(fastest, speed(keys[k - 1], keys[k]));
+    if (k + 1 < keys.size()) fastest = std::max(fastest, speed(keys[k], keys[k + 1]));
+    const double step = fastest > 0 ? 0.2 * tolerance / fastest : 1.0;
+    keys[k].time = RoundTo(keys[k].time, std::max(DecimalsFor(step), 0));
+  }
+}
+
+}  // namespace
+
+std::vector<PointKey> Rounded(std::vector<PointKey> keys, double tolerance) {
+  // A span's speed bounded by its control polygon's length over its time.
+  RoundTimes(keys, tolerance, [](const PointKey& a, const PointKey& b) {
+    const double dt = b.time - a.time;
+    if (a.hold || dt <= 0) return 0.0;
+    double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (a.tangents) {
+      const auto& t = *a.tangents;
+      length = std::hypot(t[0], t[1]) +
+               std::hypot(b.x + t[2] - a.x - t[0], b.y + t[3] - a.y - t[1]) +
+               std::hypot(t[2], t[3]);
+    }
+    return length / dt;
+  });
+  const int decimals = DecimalsFor(0.2 * tolerance);
+  for (PointKey& key : keys) {
+    key.x = RoundTo(key.x, decimals);
+    key.y = RoundTo(key.y, decimals);
+    if (key.tangents) {
+      for (double& v : *key.tangents) v = RoundTo(v, decimals);
+    }
+  }
+  return keys;
+}
+
+std::vector<ScalarKey> Rounded(std::vector<ScalarKey> keys, double tolerance) {
+  RoundTimes(keys, tolerance, [](const ScalarKey& a, const ScalarKey& b) {
+    const double dt = b.time - a.time;
+    return a.hold || dt <= 0 ? 0.0 : std::abs(b.value - a.value) / dt;
+  });
+  const int decimals = DecimalsFor(0.2 * tolerance);
+  for (ScalarKey& key : keys) key.value = RoundTo(key.value, decimals);
+  return keys;
+}
+
+}  // namespace refhost::lottie

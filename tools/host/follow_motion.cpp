@@ -1,0 +1,113 @@
+#include "follow_motion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "plugin/params/param_index.h"
+#include "refhost/output/keyframes_io.h"
+
+namespace thimbleroute_cli {
+
+namespace {
+
+namespace lottie = refhost::lottie;
+namespace output = refhost::output;
+
+const output::StreamRecord* Stream(const std::vector<output::StreamRecord>& streams,
+                                   PF_ParamIndex index) {
+  for (const output::StreamRecord& record : streams) {
+    if (record.index == index) return &record;
+  }
+  return nullptr;
+}
+
+// A stream's value at a time as the host has it: linear between keyframes, the
+// nearest keyframe's outside them, the static value without any.
+double ValueAt(const output::StreamRecord& stream, A_long time) {
+  const auto& keys = stream.keyframes;
+  if (keys.empty()) return stream.value.number;
+  if (time <= keys.front().time) return keys.front().value.number;
+  if (time >= keys.back().time) return keys.back().value.number;
+  const auto next = std::upper_bound(
+      keys.begin(), keys.end(), time,
+      [](A_long t, const output::StreamKeyframe& k) { return t < k.time; });
+  const auto before = next - 1;
+  const double share = static_cast<double>(time - before->time) /
+                       static_cast<double>(next->time - before->time);
+  return before->value.number + (next->value.number - before->value.number) * share;
+}
+
+}  // namespace
+
+lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& streams,
+                                 const refhost::scene::Scene& scene,
+                                 const refhost::scene::Mask& mask,
+                                 const std::optional<BakedShape>& shape) {
+  const refhost::scene::LottieMaskSource& source = *mask.lottie;
+  const refhost::scene::TimeBase& time = scene.time;
+  lottie::FollowMotion motion;
+  const output::StreamRecord* point = Stream(streams, PARAM_POINT);
+  const output::StreamRecord* angle = Stream(streams, PARAM_ANGLE);
+  if (point == nullptr || angle == nullptr) throw std::logic_error("no Point or Angle stream");
+  for (const output::BakeSample& s : output::BakeSamplesFromStreams(*point, *angle))
+    motion.samples.push_back({source.FrameAt(time, s.time), s.x, s.y, s.angle});
+
+  // Samples a frame of the file, when the scene's clock divides its frames evenly.
+  const double per_frame = static_cast<double>(time.scale) /
+                           (static_cast<double>(time.step) * source.document->FrameRate());
+  if (std::abs(per_frame - std::round(per_frame)) < 1e-6 && per_frame >= 1)
+    motion.substeps = static_cast<int>(std::lround(per_frame));
+
+  if (!shape || shape->path != mask.id || motion.samples.empty()) return motion;
+  const bool closed = shape->geometry.closed;
+  const output::StreamRecord* offset =
+      Stream(streams, closed ? PARAM_OFFSET_ANGLE : PARAM_OFFSET_PERCENT);
+  if (offset == nullptr) return motion;
+  // The offset as a length along the path: the share of the length that the
+  // effect takes it for, laps of a closed path counted on rather than wrapped.
+  const double length = lottie::PathLength(shape->geometry);
+  auto along = [&](A_long t) {
+    const double value = ValueAt(*offset, t);
+    return closed ? value / 360.0 * length : std::clamp(value, 0.0, 100.0) / 100.0 * length;
+  };
+  lottie::PathMotion path{shape->geometry, {}};
+  const auto first = static_cast<A_long>(0);
+  const auto end = static_cast<A_long>(time.duration);
+  path.keys.push_back({source.FrameAt(time, first), along(first), false});
+  for (const output::StreamKeyframe& key : offset->keyframes) {
+    if (key.time > first && key.time < end)
+      path.keys.push_back({source.FrameAt(time, key.time), along(key.time), false});
+  }
+  path.keys.push_back({source.FrameAt(time, end), along(end), false});
+  motion.along = std::move(path);
+  return motion;
+}
+
+namespace {
+
+std::string Kilobytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1000.0);
+  return text;
+}
+
+}  // namespace
+
+std::string FollowKeysText(const lottie::FollowReport& report) {
+  std::string text = std::to_string(report.position_keys) + " position" +
+                     (report.scale_keys != 0 ? ", " : " and ") +
+                     std::to_string(report.rotation_keys) + " rotation";
+  if (report.scale_keys != 0) text += " and " + std::to_string(report.scale_keys) + " scale";
+  text += " keyframes, " + Kilobytes(report.bytes);
+  const bool every_frame = report.position_keys == report.every_frame_keys &&
+                           report.bytes == report.every_frame_bytes;
+  if (!every_frame) {
+    text += " (every frame: " + std::to_string(report.every_frame_keys) + " each, " +
+            Kilobytes(report.every_frame_bytes) + ")";
+  }
+  return text;
+}
+
+}  // namespace thimbleroute_cli
