@@ -261,6 +261,18 @@ void UseDisc(json& doc) {
 
 double OpenFraction(double frame) { return frame / 119.0; }
 
+// A closed rectangle, from (100, 100) clockwise, as a mask that masks nothing.
+json LoopMask() {
+  return {{"nm", "Loop"},
+          {"mode", "n"},
+          {"inv", false},
+          {"o", Static(100)},
+          {"pt", Static({{"c", true},
+                         {"v", {{100, 100}, {540, 100}, {540, 260}, {100, 260}}},
+                         {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+                         {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}})}};
+}
+
 void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
 
 class LottieFollowPlayer : public ::testing::TestWithParam<FollowCase> {};
@@ -393,15 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 10, 55, 100, 119}},
         FollowCase{"ClosedMaskOnAnotherLayer",
                    [](json& doc) {
-                     doc["layers"][2]["masksProperties"] = json::array(
-                         {{{"nm", "Loop"},
-                           {"mode", "n"},
-                           {"inv", false},
-                           {"o", Static(100)},
-                           {"pt", Static({{"c", true},
-                                          {"v", {{100, 100}, {540, 100}, {540, 260}, {100, 260}}},
-                                          {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-                                          {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}})}}});
+                     doc["layers"][2]["masksProperties"] = json::array({LoopMask()});
                    },
                    [](LottieOptions& o) { o.path = "Grass/mask:Loop"; },
                    [](double) { return IDENTITY; },
@@ -599,15 +603,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         TrainCase{"ClosedMaskTrainWrapsPast360",
                   [](json& doc) {
-                    doc["layers"][4]["masksProperties"] = json::array(
-                        {{{"nm", "Loop"},
-                          {"mode", "n"},
-                          {"inv", false},
-                          {"o", Static(100)},
-                          {"pt", Static({{"c", true},
-                                         {"v", {{100, 100}, {540, 100}, {540, 260}, {100, 260}}},
-                                         {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-                                         {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}})}}});
+                    doc["layers"][4]["masksProperties"] = json::array({LoopMask()});
                   },
                   [](LottieOptions& o) {
                     o.path = "Grass/mask:Loop";
