@@ -167,6 +167,13 @@ void PrintFigures(const CollectingReporter& r) {
       "(for reference)");
   Row("  the file, MB", r.Counter("BM_LottieReadWrite/file_mb"), "MB", Goal::NONE, 0,
       "(a few MB, 400 layers, 1200 paths)");
+  Row("Lottie compact keys / every frame, bytes, 60 frames (median)",
+      r.Counter("BM_LottieKeys/compact_bytes_share_60"), "x", Goal::AT_MOST, 1.0 / 3.0,
+      "<= 0.333");
+  Row("  position keys added by 10x the frames (most)",
+      r.Counter("BM_LottieKeys/added_position_keys_10x"), "", Goal::AT_MOST, 0, "0");
+  Row("  the compact command's run (wall, median)", r.Counter("BM_LottieKeys/compact_s"), "s",
+      Goal::NONE, 0, "");
   // The program's frame range against its encoders' floor, on the wall clock.
   const char* files[] = {"8-bit PNG", "16-bit PNG", "float EXR"};
   const double sequence_goals[] = {1.25, 1.25, 1.5};

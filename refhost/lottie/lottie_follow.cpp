@@ -404,8 +404,8 @@ std::size_t KeyFromSamples(std::vector<PointKey>& keys, const std::vector<PointS
     std::vector<PointSample> inside{{keys[k].time, keys[k].x, keys[k].y, false}};
     bool off = false;
     for (; next < samples.size() && samples[next].time < end; ++next) {
-      if (samples[next].time <= keys[k].time) continue;
-      inside.push_back(samples[next]);
+      if (samples[next].time < keys[k].time) continue;
+      if (samples[next].time > keys[k].time) inside.push_back(samples[next]);
       const auto p = PointAt(keys, samples[next].time);
       off = off || std::hypot(p[0] - samples[next].x, p[1] - samples[next].y) > tolerance;
     }

@@ -384,7 +384,13 @@ void RoundTimes(std::vector<Key>& keys, double tolerance, Speed speed) {
     if (k > 0) fastest = std::max(fastest, speed(keys[k - 1], keys[k]));
     if (k + 1 < keys.size()) fastest = std::max(fastest, speed(keys[k], keys[k + 1]));
     const double step = fastest > 0 ? 0.2 * tolerance / fastest : 1.0;
-    keys[k].time = RoundTo(keys[k].time, std::max(DecimalsFor(step), 0));
+    // Keys stay in order: a time that would meet the one before keeps more digits.
+    const double exact = keys[k].time;
+    for (int decimals = DecimalsFor(step); decimals <= 9; ++decimals) {
+      keys[k].time = RoundTo(exact, decimals);
+      if (k == 0 || keys[k].time > keys[k - 1].time) break;
+    }
+    if (k > 0 && keys[k].time <= keys[k - 1].time) keys[k].time = exact;
   }
 }
 
@@ -394,7 +400,10 @@ std::vector<PointKey> Rounded(std::vector<PointKey> keys, double tolerance) {
   // A span's speed bounded by its control polygon's length over its time.
   RoundTimes(keys, tolerance, [](const PointKey& a, const PointKey& b) {
     const double dt = b.time - a.time;
-    if (a.hold || dt <= 0) return 0.0;
+    if (a.hold) {
+      return b.x == a.x && b.y == a.y ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    if (dt <= 0) return 0.0;
     double length = std::hypot(b.x - a.x, b.y - a.y);
     if (a.tangents) {
       const auto& t = *a.tangents;
@@ -418,7 +427,9 @@ std::vector<PointKey> Rounded(std::vector<PointKey> keys, double tolerance) {
 std::vector<ScalarKey> Rounded(std::vector<ScalarKey> keys, double tolerance) {
   RoundTimes(keys, tolerance, [](const ScalarKey& a, const ScalarKey& b) {
     const double dt = b.time - a.time;
-    return a.hold || dt <= 0 ? 0.0 : std::abs(b.value - a.value) / dt;
+    // A jump happens at the next key's time, which then keeps every digit.
+    if (a.hold) return b.value == a.value ? 0.0 : std::numeric_limits<double>::infinity();
+    return dt <= 0 ? 0.0 : std::abs(b.value - a.value) / dt;
   });
   const int decimals = DecimalsFor(0.2 * tolerance);
   for (ScalarKey& key : keys) key.value = RoundTo(key.value, decimals);

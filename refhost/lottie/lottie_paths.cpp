@@ -89,7 +89,7 @@ class PathFinder {
       const nlohmann::ordered_json& modifier =
           document.Json()[nlohmann::ordered_json::json_pointer(site.modifier)];
       Node(modifier, site.modifier, file)
-          .Fail(std::string("a ") + ReshapingModifier(modifier.at("ty").get<std::string>()) +
+          .Fail(std::string("a ") + ReshapingModifier(modifier) +
                 " modifier reshapes the path as players draw it, which a follower of the path "
                 "as written would not follow; apply or remove it first");
     }
@@ -208,6 +208,20 @@ LottiePath FindPath(const Document& document, std::string_view name_or_pointer) 
     throw LottieError(OneLine(file + ": " + Quote(name_or_pointer) + " names " +
                               std::to_string(pointers.size()) + " paths: " + JoinCut(pointers) +
                               "; give one of these pointers instead"));
+  }
+  // A layer's name alone stands for the layer's one path, when it has only one.
+  std::vector<std::string> layer_paths, layer_path_names;
+  WalkPaths(document, [&](const PathSite& site) {
+    if (NameOf((*site.composition.layers)[site.layer_index]) == name_or_pointer) {
+      layer_paths.push_back(site.pointer);
+      layer_path_names.push_back(site.name);
+    }
+  });
+  if (layer_paths.size() == 1) return *PathByPointer(document, layer_paths.front());
+  if (layer_paths.size() > 1) {
+    throw LottieError(OneLine(file + ": the layer " + Quote(name_or_pointer) + " has " +
+                              std::to_string(layer_paths.size()) +
+                              " paths; name one: " + JoinCut(layer_path_names)));
   }
   std::vector<std::string> names;
   for (PathListing& line : ListPaths(document)) names.push_back(std::move(line.name));

@@ -109,7 +109,8 @@ std::vector<PathListing> ListPaths(const Document& document);
 
 // A path by name ("Road/Group 1/Path 1", "Road/mask:Mask 1": the layer's name, then
 // the groups' names, then the path's; a mask as "mask:" and its name) or by JSON
-// pointer ("/layers/3/shapes/0/it/1", "/layers/3/masksProperties/0"). Throws
+// pointer ("/layers/3/shapes/0/it/1", "/layers/3/masksProperties/0"), or by the
+// name of a layer that has exactly one path ("Road"). Throws
 // LottieError when nothing matches (listing the paths there are, by name), when a
 // name matches twice (listing the pointers of each), and for what cannot be
 // folded exactly: an animated group transform, an expression on the path or on a

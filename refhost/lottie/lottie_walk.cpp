@@ -20,9 +20,7 @@ const std::string* ItemType(const nlohmann::ordered_json& item) {
 std::string ModifierAfter(const nlohmann::ordered_json& items, std::size_t index,
                           const std::string& pointer) {
   for (std::size_t j = index + 1; j < items.size(); ++j) {
-    const std::string* type = ItemType(items[j]);
-    if (type != nullptr && ReshapingModifier(*type) != nullptr)
-      return pointer + "/" + std::to_string(j);
+    if (ReshapingModifier(items[j]) != nullptr) return pointer + "/" + std::to_string(j);
   }
   return "";
 }
@@ -104,12 +102,20 @@ class Walk {
 
 }  // namespace
 
-const char* ReshapingModifier(const std::string& type) {
+const char* ReshapingModifier(const nlohmann::ordered_json& item) {
   static constexpr std::pair<const char*, const char*> MODIFIERS[] = {
       {"rd", "round corners"}, {"pb", "pucker and bloat"}, {"tw", "twist"},
       {"zz", "zig zag"},       {"op", "offset path"},      {"mm", "merge paths"}};
+  const std::string* type = ItemType(item);
+  if (type == nullptr) return nullptr;
+  // Merge Paths in its "merge" mode (1) only gathers the paths into one shape and
+  // moves no outline; its boolean modes (add, subtract, intersect, exclude) do.
+  if (*type == "mm") {
+    const auto mode = item.find("mm");
+    if (mode != item.end() && mode->is_number() && *mode == 1) return nullptr;
+  }
   for (const auto& [key, name] : MODIFIERS) {
-    if (type == key) return name;
+    if (*type == key) return name;
   }
   return nullptr;
 }

@@ -26,14 +26,16 @@ struct PathSite {
   bool is_mask;
   const std::vector<GroupSite>& groups;  // outermost first; none for a mask
   // The first modifier that reshapes the path as players draw it (round corners,
-  // pucker and bloat, twist, zig zag, offset path, merge paths), by its pointer;
+  // pucker and bloat, twist, zig zag, offset path, merge paths other than its
+  // "merge" mode), by its pointer;
   // empty when none applies. A modifier applies to the items before it in its
   // group, and to everything inside those.
   const std::string& modifier;
 };
 
-// "round corners" for "rd", and so on; null for an item that is no such modifier.
-const char* ReshapingModifier(const std::string& type);
+// "round corners" for an item of type "rd", and so on; null for an item that is no
+// such modifier, and for Merge Paths in its "merge" mode, which reshapes nothing.
+const char* ReshapingModifier(const nlohmann::ordered_json& item);
 
 // Calls `visit` for every path in file order: the root composition, then each
 // precomp asset's; within a layer its masks, then its shapes depth first. What

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -211,6 +212,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "outside 0 to 100"},
         Refusal{"OffsetNotFrameEqualsValue", AsText, [](LottieOptions& o) { o.offsets = {"half"}; },
                 "FRAME=VALUE"},
+        Refusal{"KeysNeitherCompactNorEveryFrame", AsText,
+                [](LottieOptions& o) { o.keys = "some"; }, "write compact or every-frame"},
+        Refusal{"ToleranceNotTwoPositiveNumbers", AsText,
+                [](LottieOptions& o) { o.tolerance = "0.05"; }, "write PX,DEG"},
+        Refusal{"ToleranceOfNothing", AsText, [](LottieOptions& o) { o.tolerance = "0,0.1"; },
+                "both above 0"},
+        Refusal{"LayerWithSeveralPaths",
+                [](json& doc) {
+                  json& items = doc["layers"][1]["shapes"][0]["it"];
+                  json second = items[0];
+                  second["nm"] = "Path 2";
+                  items.insert(items.begin() + 1, second);
+                  return doc.dump();
+                },
+                [](LottieOptions& o) { o.path = "Road"; }, "has 2 paths; name one"},
         Refusal{"OutputOverTheInput", AsText,
                 [](LottieOptions& o) { o.out = o.input.parent_path() / "." / "in.json"; },
                 "is the input"}),
@@ -232,13 +248,15 @@ TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   options.path = "Road/Group 1/Path 1";
   options.followers = {"#1"};
   options.reparent = true;
+  options.keys = "every-frame";
   options.out = dir / "out" / "car.json";
   options.module = THIMBLEROUTE_MODULE_PATH;
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
   for (const char* said :
        {"parent (#3) was replaced", "auto-orient was turned off", "split position was replaced",
-        "expression on its rotation was removed", "120 position and rotation keyframes"}) {
+        "expression on its rotation was removed",
+        "120 position and 120 rotation keyframes"}) {
     EXPECT_NE(out.str().find(said), std::string::npos) << said << " in:\n" << out.str();
   }
   std::ifstream in(dir / "out" / "car.json");
@@ -305,12 +323,73 @@ TEST(LottieCommand, PrintsTheSceneItRuns) {
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
   const nlohmann::json scene = nlohmann::json::parse(out.str());
-  EXPECT_EQ(scene["time"], nlohmann::json({{"scale", 30}, {"step", 1}, {"duration", 120}}));
+  // Compact keys are checked against a bake eight times a frame.
+  EXPECT_EQ(scene["time"], nlohmann::json({{"scale", 240}, {"step", 1}, {"duration", 960}}));
   EXPECT_EQ(scene["masks"][0]["lottie"]["path"], "/layers/1/shapes/0/it/0");
   EXPECT_EQ(scene["params"]["offset_percent"]["keyframes"],
-            nlohmann::json::parse(R"([{"time": 0, "value": 0.0}, {"time": 119, "value": 100.0}])"));
+            nlohmann::json::parse(R"([{"time": 0, "value": 0.0}, {"time": 952, "value": 100.0}])"));
   EXPECT_EQ(scene["steps"][1]["write_lottie"]["follower"], "Car");
+  EXPECT_EQ(scene["steps"][1]["write_lottie"]["keys"], "compact");
+  EXPECT_EQ(scene["steps"][1]["write_lottie"]["tolerance"], nlohmann::json::parse("[0.05, 0.1]"));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.json"});
+}
+
+}  // namespace
+
+namespace {
+
+// The same follow written both ways: compact keys take a fraction of the bytes,
+// every-frame keys are one linear keyframe a whole frame, and the command says
+// what each cost. The path is named by its layer alone, which has one path.
+TEST(LottieCommand, CompactAndEveryFrameKeys) {
+  TempDir dir;
+  std::ofstream(dir / "in.json") << Demo().dump();
+  std::map<std::string, json> written;
+  std::map<std::string, std::string> said;
+  for (const char* keys : {"compact", "every-frame"}) {
+    LottieOptions options;
+    options.input = dir / "in.json";
+    options.path = "Road";
+    options.followers = {"Car"};
+    options.turn = 90;
+    options.keys = keys;
+    options.out = dir / (std::string(keys) + ".json");
+    options.module = THIMBLEROUTE_MODULE_PATH;
+    std::ostringstream out, err;
+    ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+    std::ifstream in(*options.out);
+    written[keys] = json::parse(in);
+    said[keys] = out.str();
+    EXPECT_NE(out.str().find("path: \"Road/Group 1/Path 1\" (/layers/1/shapes/0/it/0), the "
+                             "layer's one path"),
+              std::string::npos)
+        << out.str();
+    ExpectValidLottie(dir / "in.json", *options.out);
+  }
+  EXPECT_NE(said["every-frame"].find("\"Car\": 120 position and 120 rotation keyframes, "),
+            std::string::npos)
+      << said["every-frame"];
+  EXPECT_NE(said["compact"].find("(every frame: 120 each, "), std::string::npos) << said["compact"];
+
+  const json& every = written["every-frame"]["layers"][0]["ks"];
+  ASSERT_EQ(every["p"]["k"].size(), 120u);
+  for (std::size_t f = 0; f < 120; ++f) {
+    const json& key = every["p"]["k"][f];
+    EXPECT_EQ(key["t"].get<double>(), double(f));
+    EXPECT_FALSE(key.contains("to")) << "every-frame keys are straight";
+    if (f + 1 < 120) {
+      EXPECT_EQ(key["o"], json::parse(R"({"x": [0.0], "y": [0.0]})"));
+    }
+  }
+  const json& compact = written["compact"]["layers"][0]["ks"];
+  // The road's four vertices: one key each, the curves between them as tangents.
+  EXPECT_EQ(compact["p"]["k"].size(), 4u);
+  EXPECT_TRUE(compact["p"]["k"][0].contains("to"));
+  EXPECT_LT(compact["r"]["k"].size(), 120u);
+  EXPECT_EQ(compact["p"]["k"][0]["s"], every["p"]["k"][0]["s"]);
+  const std::size_t compact_bytes = compact["p"].dump().size() + compact["r"].dump().size();
+  const std::size_t every_bytes = every["p"].dump().size() + every["r"].dump().size();
+  EXPECT_LT(compact_bytes * 3, every_bytes);
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // The lottie command judged by real parts: each file it writes passes the Lottie
-// community's validator, and a real player (rlottie) draws the follower, a small
-// disc centred on its anchor, within a pixel of the path's point, which the test
-// works out for itself from the path, its group's and its layer's transforms and
-// the offset, without the bake.
+// community's validator; a real player (rlottie) draws the follower, a small disc
+// centred on its anchor, within a pixel of the path's point at whole frames; and
+// lottie-web, which draws between frames, places the follower's anchor within
+// 0.05 px of the path's point and turns its art within 0.1 degree of the path's
+// heading at every quarter frame, read from the player's own layer matrices. The
+// test works the point and heading out for itself from the path, its group's and
+// its layer's transforms and the offset, without the bake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -132,37 +138,35 @@ struct Curve {
   }
 
   // The point at a fraction of the whole length, and the heading there (degrees,
-  // 0 up, clockwise).
+  // 0 up, clockwise): walked along fine chords, measured once.
   std::pair<Point, double> At(double fraction) const {
     constexpr int STEPS = 20000;
-    std::vector<double> lengths;
-    double total = 0;
-    for (const auto& s : segments) {
-      Point last = s[0];
-      for (int i = 1; i <= STEPS; ++i) {
-        Point p = Eval(s, double(i) / STEPS);
-        total += std::hypot(p.x - last.x, p.y - last.y);
-        last = p;
-      }
-      lengths.push_back(total);
-    }
-    double goal = fraction * total;
-    double walked = 0;
-    for (const auto& s : segments) {
-      Point last = s[0];
-      for (int i = 1; i <= STEPS; ++i) {
-        Point p = Eval(s, double(i) / STEPS);
-        const double step = std::hypot(p.x - last.x, p.y - last.y);
-        if (walked + step >= goal || (&s == &segments.back() && i == STEPS)) {
-          const double heading = std::atan2(p.x - last.x, -(p.y - last.y)) * 180 / PI;
-          return {p, heading < 0 ? heading + 360 : heading};
+    if (points.empty()) {
+      for (const auto& s : segments) {
+        for (int i = points.empty() ? 0 : 1; i <= STEPS; ++i) {
+          const Point p = Eval(s, double(i) / STEPS);
+          walked.push_back(points.empty() ? 0.0
+                                          : walked.back() + std::hypot(p.x - points.back().x,
+                                                                       p.y - points.back().y));
+          points.push_back(p);
         }
-        walked += step;
-        last = p;
       }
     }
-    return {segments.back()[3], 0};
+    const double goal = fraction * walked.back();
+    std::size_t i = std::lower_bound(walked.begin(), walked.end(), goal) - walked.begin();
+    i = std::clamp<std::size_t>(i, 1, points.size() - 1);
+    // Chords of no length (a segment's end meeting the next's start) give no heading.
+    std::size_t from = i - 1;
+    while (from > 0 && walked[from] == walked[i]) --from;
+    const Point a = points[from], b = points[i];
+    const double heading = std::atan2(b.x - a.x, -(b.y - a.y)) * 180 / PI;
+    const double share = walked[i] > walked[i - 1] ? (goal - walked[i - 1]) / (walked[i] - walked[i - 1]) : 0;
+    const Point p{points[i - 1].x + (b.x - points[i - 1].x) * share,
+                  points[i - 1].y + (b.y - points[i - 1].y) * share};
+    return {p, heading < 0 ? heading + 360 : heading};
   }
+  mutable std::vector<Point> points;
+  mutable std::vector<double> walked;
 };
 
 // Where the player drew the magenta disc: the centre of its pixels, weighted by
@@ -234,9 +238,37 @@ struct FollowCase {
   Matrix group;                                  // the path's group transform
   const char* shape_pointer;                     // the path's shape value
   std::function<double(double frame)> fraction;  // of the path's length
-  std::vector<double> frames;
+  std::vector<double> frames;  // whole frames rlottie draws
   double turn = 0;
+  double last_frame = 119;  // lottie-web is read at quarter frames from 0 to here
 };
+
+// The fraction of the length at a frame for offsets keyed at frames, linear
+// between and held outside: per cent on an open path, degrees (laps wrapped) on
+// a closed one.
+std::function<double(double)> Keyed(std::vector<std::pair<double, double>> keys, bool closed) {
+  return [keys, closed](double f) {
+    double value = keys.front().second;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (f >= keys[i].first) value = keys[i].second;
+      if (i + 1 < keys.size() && f > keys[i].first && f < keys[i + 1].first) {
+        const double share = (f - keys[i].first) / (keys[i + 1].first - keys[i].first);
+        value = keys[i].second + (keys[i + 1].second - keys[i].second) * share;
+      }
+    }
+    if (!closed) return value / 100.0;
+    const double laps = value / 360.0;
+    return laps - std::floor(laps);
+  };
+}
+
+// The road's shape replaced (in its group's space): for the cases that need a
+// corner, a tight turn or a loop.
+void UseRoadShape(json& doc, json shape) { doc["layers"][1]["shapes"][0]["it"][0]["ks"]["k"] = shape; }
+
+json Shape(bool closed, json v, json in, json out) {
+  return {{"c", closed}, {"v", std::move(v)}, {"i", std::move(in)}, {"o", std::move(out)}};
+}
 
 // The demo's road, its group turned and scaled unevenly, and its layer moving,
 // turning and scaled: what the follower must carry through parenting.
@@ -333,6 +365,51 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
       EXPECT_NEAR(std::remainder(r - heading, 360.0), 0.0, 0.5);
     }
   }
+
+  // lottie-web between frames: the follower's anchor and the way its art faces,
+  // from the player's own matrix of the follower, against the path's point and
+  // heading at that instant.
+  if (!WebPlayersInstalled()) return;
+  char range[64];
+  std::snprintf(range, sizeof range, "0:%g:0.25", c.last_frame);
+  const PlayerRun run = RunPlayerScript("lottie_web_state.mjs", {output.string(), range, "Car"},
+                                        dir / "lottie-web.log");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const json state = json::parse(run.output);
+  ASSERT_TRUE(state["subframes"].get<bool>()) << "lottie-web draws between frames by default";
+  const json& anchor_value = written["layers"][0]["ks"]["a"]["k"];
+  const Point anchor{anchor_value[0].get<double>(), anchor_value[1].get<double>()};
+  const Curve curve = Curve::FromShape(shape, c.group);
+  const double art = c.turn * PI / 180;
+  double worst_distance = 0, worst_degrees = 0;
+  for (const json& at : state["frames"]) {
+    const double frame = at["frame"].get<double>();
+    const json& m = at["layers"]["Car"];
+    const Matrix car{m[0].get<double>(), m[1].get<double>(), m[2].get<double>(),
+                     m[3].get<double>(), m[4].get<double>(), m[5].get<double>()};
+    const auto [point, heading] = curve.At(c.fraction(frame));
+    const Matrix layer = c.layer_at(frame);
+    const Point expected = layer(point);
+    const Point placed = car(anchor);
+    // Directions carried by the matrices' linear parts alone.
+    const Point path_way = {layer.a * std::sin(heading * PI / 180) - layer.c * std::cos(heading * PI / 180),
+                            layer.b * std::sin(heading * PI / 180) - layer.d * std::cos(heading * PI / 180)};
+    const Point art_way = {car.a * std::sin(art) - car.c * std::cos(art),
+                           car.b * std::sin(art) - car.d * std::cos(art)};
+    const double off = std::remainder(
+        (std::atan2(art_way.x, -art_way.y) - std::atan2(path_way.x, -path_way.y)) * 180 / PI, 360.0);
+    const double distance = std::hypot(placed.x - expected.x, placed.y - expected.y);
+    EXPECT_LE(distance, 0.05) << "frame " << frame << ": anchor at " << placed.x << ", "
+                              << placed.y << ", the path's point " << expected.x << ", "
+                              << expected.y;
+    EXPECT_LE(std::abs(off), 0.1) << "frame " << frame << ": the art turned " << off
+                                  << " degrees from the path's heading";
+    worst_distance = std::max(worst_distance, distance);
+    worst_degrees = std::max(worst_degrees, std::abs(off));
+  }
+  std::cout << "[ lottie-web ] " << c.name << ": " << state["frames"].size()
+            << " quarter frames, at most " << worst_distance << " px and " << worst_degrees
+            << " degrees off\n";
 }
 
 const Matrix IDENTITY{};
@@ -412,7 +489,66 @@ INSTANTIATE_TEST_SUITE_P(
                    IDENTITY,
                    "/layers/2/masksProperties/0/pt/k",
                    [](double f) { return std::fmod(f / 119.0, 1.0); },
-                   {0, 25, 50, 90, 118}}),
+                   {0, 25, 50, 90, 118}},
+        FollowCase{"SharpCorner",
+                   [](json& doc) {
+                     UseRoadShape(doc, Shape(false, {{-250, 80}, {0, -90}, {250, 80}},
+                                             {{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}}));
+                   },
+                   [](LottieOptions&) {},
+                   [](double) { return IDENTITY; },
+                   ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k",
+                   OpenFraction,
+                   {0, 40, 59, 61, 119},
+                   90},
+        FollowCase{"TightTurnWithinAFrame",
+                   [](json& doc) {
+                     // Along, a hairpin of about 15 px radius, and back; the offset
+                     // passes the hairpin between frames 50 and 51.
+                     UseRoadShape(doc,
+                                  Shape(false, {{-250, 60}, {200, 60}, {200, 30}, {-250, 30}},
+                                        {{0, 0}, {0, 0}, {20, 0}, {0, 0}},
+                                        {{0, 0}, {20, 0}, {0, 0}, {0, 0}}));
+                   },
+                   [](LottieOptions& o) { o.offsets = {"0=0", "50=46", "51=54", "119=100"}; },
+                   [](double) { return IDENTITY; },
+                   ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k",
+                   Keyed({{0, 0}, {50, 46}, {51, 54}, {119, 100}}, false),
+                   {0, 50, 51, 119},
+                   90},
+        FollowCase{"ClosedPathPastAFullTurn",
+                   [](json& doc) {
+                     constexpr double K = 66.27;  // a circle of radius 120 in four cubics
+                     doc["layers"][2]["masksProperties"] = json::array(
+                         {{{"nm", "Ring"},
+                           {"mode", "n"},
+                           {"inv", false},
+                           {"o", Static(100)},
+                           {"pt", Static(Shape(true, {{320, 60}, {440, 180}, {320, 300}, {200, 180}},
+                                               {{-K, 0}, {0, -K}, {K, 0}, {0, K}},
+                                               {{K, 0}, {0, K}, {-K, 0}, {0, -K}}))}}});
+                   },
+                   [](LottieOptions& o) {
+                     o.path = "Grass/mask:Ring";
+                     o.offsets = {"0=0", "119=900"};
+                   },
+                   [](double) { return IDENTITY; },
+                   IDENTITY,
+                   "/layers/2/masksProperties/0/pt/k",
+                   Keyed({{0, 0}, {119, 900}}, true),
+                   {0, 33, 70, 101, 118},
+                   90},
+        FollowCase{"OffsetKeysWithAPause",
+                   [](json&) {},
+                   [](LottieOptions& o) { o.offsets = {"0=0", "30=40", "60=40", "119=100"}; },
+                   [](double) { return IDENTITY; },
+                   ROAD_GROUP,
+                   "/layers/1/shapes/0/it/0/ks/k",
+                   Keyed({{0, 0}, {30, 40}, {60, 40}, {119, 100}}, false),
+                   {0, 30, 45, 60, 100},
+                   90}),
     [](const ::testing::TestParamInfo<FollowCase>& param_info) {
       return std::string(param_info.param.name);
     });

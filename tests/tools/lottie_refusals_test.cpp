@@ -85,4 +85,25 @@ TEST(LottieRefusals, APathThatAModifierReshapes) {
   EXPECT_NO_THROW(FindPath(document, "L/P"));
 }
 
+// Merge Paths in its "merge" mode only gathers paths into one shape; its boolean
+// modes cut and join outlines, and a mode the file does not give is not assumed.
+TEST(LottieRefusals, MergePathsOnlyInItsBooleanModes) {
+  const char* path = R"({"ty": "sh", "nm": "P", "ks": {"a": 0, "k": {"c": false,
+      "v": [[0, 0], [10, 0]], "i": [[0, 0], [0, 0]], "o": [[0, 0], [0, 0]]}}})";
+  for (const char* mode : {"1", "2", "3", "4", "5", "null"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    const Document document = LottieWithLayers(
+        std::string(R"({"ty": 4, "nm": "L", "ip": 0, "op": 30, "shapes": [)") + path +
+        R"(, {"ty": "mm", "nm": "Merge", "mm": )" + mode + "}]}");
+    if (std::string(mode) == "1") {
+      EXPECT_NO_THROW(FindPath(document, "L/P"));
+    } else {
+      EXPECT_EQ(LottieErrorOf([&] { FindPath(document, "L/P"); }),
+                "inline.json: /layers/0/shapes/1: a merge paths modifier reshapes the path as "
+                "players draw it, which a follower of the path as written would not follow; "
+                "apply or remove it first");
+    }
+  }
+}
+
 }  // namespace

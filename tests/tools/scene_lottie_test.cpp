@@ -114,6 +114,21 @@ const Refusal REFUSALS[] = {
        return scene;
      },
      "/steps/1/write_lottie/follower", "is the path's layer"},
+    {"keys of no known kind",
+     [] {
+       json scene = SceneWith(LottieMask("road-and-car.json", "Road/Group 1/Path 1"));
+       scene["steps"].push_back({{"write_lottie", {{"follower", "Car"}, {"keys", "few"}}}});
+       return scene;
+     },
+     "/steps/1/write_lottie/keys", "\"compact\" or \"every-frame\""},
+    {"a tolerance of nothing",
+     [] {
+       json scene = SceneWith(LottieMask("road-and-car.json", "Road/Group 1/Path 1"));
+       scene["steps"].push_back(
+           {{"write_lottie", {{"follower", "Car"}, {"tolerance", {0.05, 0}}}}});
+       return scene;
+     },
+     "/steps/1/write_lottie/tolerance/1", "above 0"},
 };
 
 TEST(SceneLottie, RefusesWhereTheProblemIs) {

@@ -101,7 +101,10 @@ TEST(SceneRun, DemoWritesEveryFileItAnnounces) {
                                        "demo/lottie",
                                        "demo/lottie/road-and-car.json",
                                        "demo/lottie/road-and-car-follow.json",
-                                       "demo/lottie/road-and-car-follow-preview.png"};
+                                       "demo/lottie/road-and-car-follow-preview.png",
+                                       "demo/lottie/road-and-cars.json",
+                                       "demo/lottie/road-and-cars-follow.json",
+                                       "demo/lottie/road-and-cars-follow-preview.png"};
   std::set<std::size_t> ranges_listed;
   for (const scene::PlannedFile& file : plan) {
     expected.push_back((std::filesystem::path("demo") / file.path).string());

@@ -148,6 +148,7 @@ struct LottieScene {
   std::string text;
   std::filesystem::path input;  // absolute
   std::shared_ptr<const lottie::Document> document;
+  std::string path_taken;  // which path --path took, when it named a layer
 };
 
 LottieScene MakeLottieScene(const LottieOptions& options) {
@@ -283,7 +284,10 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   if (options.trail) write["trail"] = true;
   if (options.replace_trim) write["replace_trim"] = true;
   scene["steps"].push_back({{"write_lottie", std::move(write)}});
-  return {scene.dump(2) + "\n", input, std::move(loaded)};
+  std::string taken;
+  if (options.path != path.Name() && options.path != path.Pointer())
+    taken = "\"" + path.Name() + "\" (" + path.Pointer() + "), the layer's one path";
+  return {scene.dump(2) + "\n", input, std::move(loaded), taken};
 }
 
 }  // namespace
@@ -338,6 +342,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   } cleanup{staging};
 
   out << scene.description << "\n";
+  if (!made.path_taken.empty()) out << "  path: " << made.path_taken << "\n";
   RunSettings settings;
   settings.module = options.module;
   settings.out_dir = std::filesystem::path(staging) / "run";

@@ -1,0 +1,206 @@
+// What compact keys save: the program's lottie command run as a user runs it, on
+// the demo's file and on a generated set of paths (curves, corners, a loop run
+// several laps, a spiral) over 60 and 600 frames, once with compact keys and once
+// with one keyframe a frame. Prints keys and bytes per follower for each, and
+// times the compact runs.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+json Static(json k) { return {{"a", 0}, {"k", std::move(k)}}; }
+
+json LayerTransform() {
+  return {{"o", Static(100)},
+          {"r", Static(0)},
+          {"p", Static({0, 0, 0})},
+          {"a", Static({0, 0, 0})},
+          {"s", Static({100, 100, 100})}};
+}
+
+// A file of two layers: a dot that follows, and a shape layer with the path.
+json FileWith(const json& shape, int frames) {
+  json dot = {{"ddd", 0}, {"ind", 1}, {"ty", 4}, {"nm", "Dot"}, {"sr", 1}, {"ks", LayerTransform()},
+              {"ao", 0},  {"ip", 0},  {"op", frames}, {"st", 0}, {"bm", 0},
+              {"shapes", json::array({{{"ty", "el"}, {"p", Static({0, 0})}, {"s", Static({8, 8})}},
+                                      {{"ty", "fl"}, {"c", Static({1, 0, 1, 1})}, {"o", Static(100)}}})}};
+  json path = {{"ddd", 0}, {"ind", 2}, {"ty", 4}, {"nm", "Path"}, {"sr", 1}, {"ks", LayerTransform()},
+               {"ao", 0},  {"ip", 0},  {"op", frames}, {"st", 0}, {"bm", 0},
+               {"shapes", json::array({{{"ty", "sh"}, {"nm", "Line"}, {"ks", Static(shape)}}})}};
+  return {{"v", "5.7.4"}, {"fr", 30}, {"ip", 0}, {"op", frames}, {"w", 800}, {"h", 600},
+          {"nm", "Follow"}, {"ddd", 0}, {"assets", json::array()}, {"layers", {dot, path}}};
+}
+
+json Shape(bool closed, const std::vector<std::array<double, 6>>& vertices) {
+  json v = json::array(), in = json::array(), out = json::array();
+  for (const auto& p : vertices) {
+    v.push_back({p[0], p[1]});
+    in.push_back({p[2], p[3]});
+    out.push_back({p[4], p[5]});
+  }
+  return {{"c", closed}, {"v", v}, {"i", in}, {"o", out}};
+}
+
+struct Case {
+  std::string name;
+  json shape;           // null: the demo's own file
+  const char* offsets;  // "" for the default
+  bool closed;
+};
+
+std::vector<Case> Cases() {
+  constexpr double K = 110.4;  // a circle of radius 200
+  std::vector<std::array<double, 6>> spiral;
+  for (int i = 0; i < 12; ++i) {
+    const double a = i * 1.5708, r = 40 + 20 * i, t = 0.5523 * r;
+    spiral.push_back({400 + r * std::cos(a), 300 + r * std::sin(a), t * std::sin(a),
+                      -t * std::cos(a), -t * std::sin(a), t * std::cos(a)});
+  }
+  return {
+      {"demo road-and-car", nullptr, "", false},
+      {"S-curve", Shape(false, {{100, 400, 0, 0, 120, 0}, {400, 150, -120, 0, 120, 0},
+                                {700, 400, -120, 0, 0, 0}}),
+       "", false},
+      {"zig-zag corners", Shape(false, {{50, 500, 0, 0, 0, 0}, {200, 100, 0, 0, 0, 0},
+                                        {350, 500, 0, 0, 0, 0}, {500, 100, 0, 0, 0, 0},
+                                        {650, 500, 0, 0, 0, 0}, {750, 100, 0, 0, 0, 0}}),
+       "", false},
+      {"circle, 3 laps", Shape(true, {{400, 100, -K, 0, K, 0}, {600, 300, 0, -K, 0, K},
+                                      {400, 500, K, 0, -K, 0}, {200, 300, 0, K, 0, -K}}),
+       "0=0,END=1080", true},
+      {"spiral", Shape(false, spiral), "", false},
+      {"S-curve, offset keys with a pause",
+       Shape(false, {{100, 400, 0, 0, 120, 0}, {400, 150, -120, 0, 120, 0},
+                     {700, 400, -120, 0, 0, 0}}),
+       "0=0,THIRD=40,TWOTHIRDS=40,END=100", false},
+  };
+}
+
+struct Written {
+  std::size_t position_keys = 0, rotation_keys = 0, bytes = 0;
+  bool ok = false;
+};
+
+// The follower's position and rotation in the file the program wrote.
+Written Follow(const fs::path& input, const fs::path& out, const std::string& path,
+               const std::string& follower, const std::string& offsets, const char* keys) {
+  std::string command = "'" + std::string(THIMBLEROUTE_HOST_PROGRAM) + "' lottie '" +
+                        input.string() + "' --path '" + path + "' --follower '" + follower +
+                        "' --turn 90 --keys " + keys + " --out '" + out.string() + "'";
+  if (!offsets.empty()) command += " --offset " + offsets;
+  command += " >/dev/null";
+  Written written;
+  if (std::system(command.c_str()) != 0) return written;
+  std::ifstream in(out);
+  const json file = json::parse(in);
+  for (const json& layer : file["layers"]) {
+    if (layer.value("nm", "") != follower) continue;
+    written.position_keys = layer["ks"]["p"]["k"].size();
+    written.rotation_keys = layer["ks"]["r"]["k"].size();
+    written.bytes = layer["ks"]["p"].dump().size() + layer["ks"]["r"].dump().size();
+    written.ok = true;
+  }
+  return written;
+}
+
+std::string Offsets(std::string text, int frames) {
+  auto put = [&](const char* word, int value) {
+    const std::size_t at = text.find(word);
+    if (at != std::string::npos) text.replace(at, std::string(word).size(), std::to_string(value));
+  };
+  put("TWOTHIRDS", 2 * (frames - 1) / 3);
+  put("THIRD", (frames - 1) / 3);
+  put("END", frames - 1);
+  return text;
+}
+
+void BM_LottieKeys(benchmark::State& state) {
+  const fs::path work =
+      fs::temp_directory_path() / ("thimbleroute-keys-bench-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  std::vector<double> byte_shares;        // compact over every frame, 60 frames
+  double added_position_keys = 0;          // most position keys 600 frames add over 60
+  bench::Samples compact_time;
+  bool printed = false, ok = true;
+  for (auto _ : state) {
+    std::vector<std::string> lines;
+    byte_shares.clear();
+    added_position_keys = 0;
+    for (const Case& c : Cases()) {
+      std::size_t position_keys_60 = 0;
+      for (int frames : {60, 600}) {
+        fs::path input = work / "in.json";
+        std::string path = "Path/Line", follower = "Dot";
+        if (c.shape.is_null()) {
+          if (frames != 60) continue;
+          input = THIMBLEROUTE_DEMO_LOTTIE_FILE;
+          path = "Road/Group 1/Path 1";
+          follower = "Car";
+        } else {
+          std::ofstream(input) << FileWith(c.shape, frames).dump();
+        }
+        const std::string offsets = Offsets(c.offsets, frames);
+        const auto start = std::chrono::steady_clock::now();
+        const Written compact = Follow(input, work / "compact.json", path, follower, offsets, "compact");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Written every =
+            Follow(input, work / "every.json", path, follower, offsets, "every-frame");
+        if (!compact.ok || !every.ok) {
+          ok = false;
+          continue;
+        }
+        compact_time.Add(seconds);
+        const int shown = c.shape.is_null() ? 120 : frames;
+        if (frames == 60 || c.shape.is_null())
+          byte_shares.push_back(double(compact.bytes) / double(every.bytes));
+        if (frames == 60) position_keys_60 = compact.position_keys;
+        if (frames == 600 && compact.position_keys > position_keys_60)
+          added_position_keys = std::max(added_position_keys,
+                                         double(compact.position_keys - position_keys_60));
+        char line[256];
+        std::snprintf(line, sizeof line, "  %-36s %4d  %5zu %5zu %8zu   %5zu %5zu %8zu  %5.1f %%  %6.3f s",
+                      c.name.c_str(), shown, compact.position_keys, compact.rotation_keys,
+                      compact.bytes, every.position_keys, every.rotation_keys, every.bytes,
+                      100.0 * double(compact.bytes) / double(every.bytes), seconds);
+        lines.push_back(line);
+      }
+    }
+    if (!printed) {
+      std::printf("\nLottie follower keys, compact against every frame (position, rotation, bytes)\n");
+      std::printf("  %-36s %4s  %5s %5s %8s   %5s %5s %8s  %7s  %8s\n", "case", "frms", "pos",
+                  "rot", "bytes", "pos", "rot", "bytes", "share", "compact");
+      for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+      printed = true;
+    }
+  }
+  fs::remove_all(work);
+  if (!ok) {
+    state.SkipWithError("the program failed");
+    return;
+  }
+  state.counters["compact_bytes_share_60"] = bench::Samples::MedianOf(byte_shares);
+  state.counters["added_position_keys_10x"] = added_position_keys;
+  state.counters["compact_s"] = compact_time.Median();
+}
+BENCHMARK(BM_LottieKeys)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace

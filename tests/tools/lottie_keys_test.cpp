@@ -1,0 +1,197 @@
+// Compact keys against the motion they stand for, evaluated as players do: exact
+// keys along a path stay on it between keys, laps, reversals, pauses and jumps
+// included; simplified keys stay within their tolerance of every sample; and
+// rounding keeps to it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "refhost/lottie/lottie_keys.h"
+
+namespace {
+
+using namespace refhost::lottie;
+using refhost::geometry::MaskGeometry;
+
+constexpr double K = 55.23;  // a circle of radius 100 in four cubics
+
+MaskGeometry Circle() {
+  return {true,
+          {{0, -100, -K, 0, K, 0},
+           {100, 0, 0, -K, 0, K},
+           {0, 100, K, 0, -K, 0},
+           {-100, 0, 0, K, 0, -K}}};
+}
+
+// A corner, a straight run and a curve.
+MaskGeometry Road() {
+  return {false, {{0, 0, 0, 0, 0, 0}, {200, 0, 0, 0, 80, 0}, {200, 150, 80, 0, 0, 0}}};
+}
+
+// The point at a length along the path, by a walk over very fine chords: what the
+// keys must reproduce, worked out without them.
+struct Walk {
+  std::vector<std::array<double, 2>> points;
+  std::vector<double> walked{0};
+  bool closed = false;
+};
+
+Walk WalkOf(const MaskGeometry& path) {
+  Walk walk;
+  walk.closed = path.closed;
+  auto& points = walk.points;
+  const auto& v = path.vertices;
+  const std::size_t segments = path.closed ? v.size() : v.size() - 1;
+  for (std::size_t s = 0; s < segments; ++s) {
+    const auto& a = v[s];
+    const auto& b = v[(s + 1) % v.size()];
+    const double p[4][2] = {{a.x, a.y},
+                            {a.x + a.out_x, a.y + a.out_y},
+                            {b.x + b.in_x, b.y + b.in_y},
+                            {b.x, b.y}};
+    for (int i = points.empty() ? 0 : 1; i <= 20000; ++i) {
+      const double t = i / 20000.0, u = 1 - t;
+      const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+      points.push_back({w[0] * p[0][0] + w[1] * p[1][0] + w[2] * p[2][0] + w[3] * p[3][0],
+                        w[0] * p[0][1] + w[1] * p[1][1] + w[2] * p[2][1] + w[3] * p[3][1]});
+    }
+  }
+  for (std::size_t i = 1; i < points.size(); ++i)
+    walk.walked.push_back(walk.walked.back() + std::hypot(points[i][0] - points[i - 1][0],
+                                                          points[i][1] - points[i - 1][1]));
+  return walk;
+}
+
+std::array<double, 2> PointAlong(const Walk& walk, double length) {
+  const auto& walked = walk.walked;
+  const auto& points = walk.points;
+  if (walk.closed) length -= std::floor(length / walked.back()) * walked.back();
+  const std::size_t i = std::clamp<std::size_t>(
+      std::lower_bound(walked.begin(), walked.end(), length) - walked.begin(), 1,
+      points.size() - 1);
+  const double share = (length - walked[i - 1]) / (walked[i] - walked[i - 1]);
+  return {points[i - 1][0] + (points[i][0] - points[i - 1][0]) * share,
+          points[i - 1][1] + (points[i][1] - points[i - 1][1]) * share};
+}
+
+struct AlongCase {
+  const char* name;
+  MaskGeometry path;
+  std::vector<PathMotion::Key> keys;  // lengths as shares of the path's length
+  std::size_t most_keys;              // the keys it may take
+};
+
+void PrintTo(const AlongCase& c, std::ostream* os) { *os << c.name; }
+
+class PathKeysFollow : public ::testing::TestWithParam<AlongCase> {};
+
+TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
+  const AlongCase& c = GetParam();
+  const double length = PathLength(c.path);
+  PathMotion motion{c.path, c.keys};
+  for (PathMotion::Key& key : motion.keys) key.length *= length;
+  const std::vector<PointKey> keys = Rounded(PathKeys(motion), 0.05);
+  EXPECT_LE(keys.size(), c.most_keys);
+  for (std::size_t k = 1; k < keys.size(); ++k) EXPECT_LT(keys[k - 1].time, keys[k].time);
+  // The motion itself, linear in time between its keys, a hold jumping at the next.
+  auto length_at = [&](double t) {
+    const auto& m = motion.keys;
+    if (t <= m.front().time) return m.front().length;
+    for (std::size_t i = 0; i + 1 < m.size(); ++i) {
+      if (t < m[i + 1].time) {
+        if (m[i].hold) return m[i].length;
+        return m[i].length + (m[i + 1].length - m[i].length) * (t - m[i].time) /
+                                 (m[i + 1].time - m[i].time);
+      }
+    }
+    return m.back().length;
+  };
+  const Walk walk = WalkOf(c.path);
+  double worst = 0;
+  for (double t = c.keys.front().time; t <= c.keys.back().time; t += 1.0 / 16) {
+    const auto expected = PointAlong(walk, length_at(t));
+    const auto placed = PointAt(keys, t);
+    const double off = std::hypot(placed[0] - expected[0], placed[1] - expected[1]);
+    EXPECT_LE(off, 0.05) << "at frame " << t;
+    worst = std::max(worst, off);
+  }
+  RecordProperty("worst_px", std::to_string(worst));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathKeysFollow,
+    ::testing::Values(
+        AlongCase{"OnceAlongACornerAndACurve", Road(), {{0, 0, false}, {30, 1, false}}, 3},
+        AlongCase{"ACircleTwoAndAHalfLapsInAFrameAndAHalf",
+                  Circle(),
+                  {{10, 0, false}, {11.5, 2.5, false}},
+                  12},
+        AlongCase{"ForthAPauseAndBack", Road(), {{0, 0.1, false}, {10, 0.9, false}, {14, 0.9, false}, {20, 0.2, false}}, 8},
+        AlongCase{"BackwardsPastTheStartOfALoop", Circle(), {{0, 0.3, false}, {20, -0.6, false}}, 6},
+        AlongCase{"AJumpHeldUntilItHappens",
+                  Road(),
+                  {{0, 0.2, true}, {5, 0.7, false}, {9, 0.8, false}},
+                  5}),
+    [](const ::testing::TestParamInfo<AlongCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// Scalars: a steady ramp needs its ends only, a curve as many keys as the
+// tolerance asks, a jump a hold; every sample stays within the tolerance.
+TEST(SimplifiedKeys, StayWithinTheToleranceOfEverySample) {
+  struct Case {
+    const char* name;
+    std::function<double(double)> value;
+    std::size_t most_keys;
+  };
+  for (const Case& c : {Case{"ramp", [](double t) { return 3 * t - 7; }, 2},
+                        Case{"sine", [](double t) { return 40 * std::sin(t / 9); }, 60},
+                        Case{"step", [](double t) { return t < 20.5 ? 10.0 : 370.0; }, 4}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<ScalarSample> samples;
+    for (int i = 0; i <= 320; ++i) {
+      const double t = i / 8.0;
+      samples.push_back({t, c.value(t), i > 0 && std::abs(c.value(t) - c.value(t - 0.125)) > 90});
+    }
+    const std::vector<ScalarKey> keys = Rounded(SimplifiedKeys(samples, 0.08), 0.1);
+    EXPECT_LE(keys.size(), c.most_keys);
+    EXPECT_LE(DeviationFrom(keys, samples).worst, 0.1);
+    if (std::string(c.name) == "step") {
+      ASSERT_GE(keys.size(), 2u);
+      EXPECT_TRUE(keys[keys.size() - 3].hold) << "the jump is held up to its instant";
+      EXPECT_EQ(keys[keys.size() - 2].time, 20.5);
+      EXPECT_EQ(ScalarAt(keys, 20.49), 10.0);
+    }
+  }
+}
+
+TEST(SimplifiedKeys, PointsWithinTheirDistance) {
+  std::vector<PointSample> samples;
+  for (int i = 0; i <= 240; ++i) {
+    const double t = i / 8.0;
+    samples.push_back({t, 100 * std::cos(t / 5), 60 * std::sin(t / 5), false});
+  }
+  const std::vector<PointKey> keys = Rounded(SimplifiedKeys(samples, 0.04), 0.05);
+  EXPECT_LT(keys.size(), samples.size() * 2 / 3);
+  EXPECT_LE(DeviationFrom(keys, samples).worst, 0.05);
+}
+
+TEST(Rounded, NumbersToTheToleranceAndWholeFramesStayWhole) {
+  const std::vector<ScalarKey> keys =
+      Rounded(std::vector<ScalarKey>{{0, 1.23456, false}, {10, 20.98765, false}, {10.333333333, 21.5, false}},
+              0.1);
+  EXPECT_EQ(keys[0].value, 1.23);
+  EXPECT_EQ(keys[1].time, 10.0);
+  EXPECT_EQ(keys[1].value, 20.99);
+  EXPECT_NEAR(keys[2].time, 10.333333333, 0.01);
+  EXPECT_EQ(DecimalsFor(0.01), 2);
+  EXPECT_EQ(DecimalsFor(0.02), 2);
+  EXPECT_EQ(DecimalsFor(1), 0);
+}
+
+}  // namespace
