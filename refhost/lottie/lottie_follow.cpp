@@ -303,6 +303,10 @@ std::vector<double> UnwrappedRotations(const std::vector<FollowSample>& samples,
 
 namespace {
 
+// How far a player that moves along a position key by the curve's parameter
+// rather than its arc length (rlottie) may leave the path, composition pixels.
+constexpr double RLOTTIE_PIXELS = 0.8;
+
 // The whole frames of a motion: every substeps-th sample from the first.
 std::vector<FollowSample> WholeFrames(const FollowMotion& motion) {
   const std::size_t every = static_cast<std::size_t>(std::max(motion.substeps, 1));
@@ -655,6 +659,8 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     if (motion.along) {
       PathMotion along = *motion.along;
       for (PathMotion::Key& key : along.keys) key.time = follower.LocalFrame(key.time);
+      // rlottie moves along a key by its curve's parameter: within a pixel for it.
+      along.tolerance = RLOTTIE_PIXELS / magnification;
       position = Rounded(PathKeys(along), pixels);
     } else {
       position = Rounded(SimplifiedKeys(points, 0.8 * pixels), pixels);

@@ -154,6 +154,19 @@ bool Collinear(const Cubic& c) {
   return true;
 }
 
+// Whether a player that takes a key's share of time as the curve's parameter
+// would leave the point more than `tolerance` from where arc length puts it.
+bool Uneven(const Cubic& c, double tolerance) {
+  if (Collinear(c)) return false;
+  const Measured measured(c, 64);
+  for (int k = 1; k < 8; ++k) {
+    const double share = k / 8.0;
+    const Vec by_length = PointOf(c, measured.ParameterAt(share * measured.Length()));
+    if (Distance(by_length, PointOf(c, share)) > tolerance) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 double PathLength(const geometry::MaskGeometry& path) { return Layout(path).Total(); }
@@ -199,6 +212,30 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
       stops.insert(stops.end(), vertices.begin(), vertices.end());
     }
     stops.push_back(s1);
+    // Some players (rlottie) move along a key's curve by its parameter, not by arc
+    // length: parts whose parameter runs unevenly beyond the tolerance are halved
+    // until it runs evenly enough for them too.
+    if (motion.tolerance > 0) {
+      std::vector<double> even{stops.front()};
+      for (std::size_t j = 0; j + 1 < stops.size(); ++j) {
+        std::vector<std::pair<double, double>> pending{{stops[j], stops[j + 1]}};
+        while (!pending.empty()) {
+          const auto [a, b] = pending.back();
+          pending.pop_back();
+          const auto [place, u0] = point_at(a, b < a);
+          const double u1 =
+              layout.measured[place.segment].ParameterAt(b - place.lap - layout.starts[place.segment]);
+          if (a != b && std::abs(b - a) > 4 * motion.tolerance &&
+              Uneven(Part(layout.cubics[place.segment], u0, u1), motion.tolerance)) {
+            pending.push_back({0.5 * (a + b), b});
+            pending.push_back({a, 0.5 * (a + b)});
+          } else {
+            even.push_back(b);
+          }
+        }
+      }
+      stops = std::move(even);
+    }
     for (std::size_t j = 0; j + 1 < stops.size() || (last && j == 0); ++j) {
       const double a = stops[j];
       const double b = j + 1 < stops.size() ? stops[j + 1] : a;

@@ -59,6 +59,9 @@ struct PathMotion {
     bool hold = false;
   };
   std::vector<Key> keys;
+  // Above 0: parts of segments are also split where a player that moves along a
+  // key's curve by its parameter, not its arc length, would stray further than this.
+  double tolerance = 0;
 };
 
 // The path's length, as the keys measure it.

@@ -382,8 +382,9 @@ TEST(LottieCommand, CompactAndEveryFrameKeys) {
     }
   }
   const json& compact = written["compact"]["layers"][0]["ks"];
-  // The road's four vertices: one key each, the curves between them as tangents.
-  EXPECT_EQ(compact["p"]["k"].size(), 4u);
+  // A key at each of the road's vertices, and between them where rlottie, which
+  // moves along a key by its curve's parameter, would stray; curves as tangents.
+  EXPECT_LT(compact["p"]["k"].size(), 30u);
   EXPECT_TRUE(compact["p"]["k"][0].contains("to"));
   EXPECT_LT(compact["r"]["k"].size(), 120u);
   EXPECT_EQ(compact["p"]["k"][0]["s"], every["p"]["k"][0]["s"]);

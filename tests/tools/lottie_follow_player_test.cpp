@@ -396,8 +396,17 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
                             layer.b * std::sin(heading * PI / 180) - layer.d * std::cos(heading * PI / 180)};
     const Point art_way = {car.a * std::sin(art) - car.c * std::cos(art),
                            car.b * std::sin(art) - car.d * std::cos(art)};
-    const double off = std::remainder(
-        (std::atan2(art_way.x, -art_way.y) - std::atan2(path_way.x, -path_way.y)) * 180 / PI, 360.0);
+    // At a corner the heading is either side's: the instant just after counts too.
+    const double after = curve.At(c.fraction(frame) + 1e-9).second;
+    const Point after_way = {layer.a * std::sin(after * PI / 180) - layer.c * std::cos(after * PI / 180),
+                             layer.b * std::sin(after * PI / 180) - layer.d * std::cos(after * PI / 180)};
+    auto turned = [&](Point way) {
+      return std::remainder(
+          (std::atan2(art_way.x, -art_way.y) - std::atan2(way.x, -way.y)) * 180 / PI, 360.0);
+    };
+    const double off = std::abs(turned(path_way)) <= std::abs(turned(after_way))
+                           ? turned(path_way)
+                           : turned(after_way);
     const double distance = std::hypot(placed.x - expected.x, placed.y - expected.y);
     EXPECT_LE(distance, 0.05) << "frame " << frame << ": anchor at " << placed.x << ", "
                               << placed.y << ", the path's point " << expected.x << ", "

@@ -93,7 +93,7 @@ class PathKeysFollow : public ::testing::TestWithParam<AlongCase> {};
 TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
   const AlongCase& c = GetParam();
   const double length = PathLength(c.path);
-  PathMotion motion{c.path, c.keys};
+  PathMotion motion{c.path, c.keys, 0};
   for (PathMotion::Key& key : motion.keys) key.length *= length;
   const std::vector<PointKey> keys = Rounded(PathKeys(motion), 0.05);
   EXPECT_LE(keys.size(), c.most_keys);

@@ -72,7 +72,7 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
     const double value = ValueAt(*offset, t);
     return closed ? value / 360.0 * length : std::clamp(value, 0.0, 100.0) / 100.0 * length;
   };
-  lottie::PathMotion path{shape->geometry, {}};
+  lottie::PathMotion path{shape->geometry, {}, 0};
   const auto first = static_cast<A_long>(0);
   const auto end = static_cast<A_long>(time.duration);
   path.keys.push_back({source.FrameAt(time, first), along(first), false});
