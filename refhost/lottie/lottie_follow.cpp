@@ -9,6 +9,7 @@
 #include <set>
 
 #include "lottie_compositions.h"
+#include "lottie_trail.h"
 #include "lottie_values.h"
 
 namespace refhost::lottie {
@@ -96,6 +97,146 @@ json Keyframes(json keys) {
     keys.back().erase("i");
   }
   return keys;
+}
+
+json HoldKeyframe(double time, json value) {
+  return {{"t", time}, {"s", std::move(value)}, {"h", 1}};
+}
+
+// A jump in an otherwise linear track: the value just before the instant, held
+// from a hair before it, and the value after, from the instant on. Players draw
+// nothing in between, at any sub-frame.
+struct Jump {
+  std::size_t after_sample = 0;  // between this sample and the next
+  double time = 0;               // in the layer's own frames
+  json before, after;
+};
+constexpr double JUMP_HAIR = 1e-3;  // frames
+
+// On a grid of hairs, so that every track that jumps there (the rotation, the
+// scale's sign) jumps at the very same written time, and kept strictly inside the
+// span between the two samples.
+double JumpTime(const Jump& jump, const std::vector<double>& times) {
+  const std::size_t i = jump.after_sample;
+  const double on_grid = std::round(jump.time / JUMP_HAIR) * JUMP_HAIR;
+  return std::clamp(on_grid, times[i] + 2 * JUMP_HAIR, times[i + 1]);
+}
+
+// Rounding a key's time to what the motion needs would move a jump's hold and
+// its landing apart from the other tracks' (or onto each other): they are put
+// back at the jump's own times.
+template <typename Key>
+void KeepJumpTimes(std::vector<Key>& keys, const std::vector<double>& jump_times) {
+  for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
+    if (!keys[k].hold) continue;
+    for (double at : jump_times) {
+      if (std::abs(keys[k + 1].time - at) > 0.5) continue;
+      keys[k].time = at - JUMP_HAIR;
+      keys[k + 1].time = at;
+      break;
+    }
+  }
+}
+std::vector<double> JumpTimes(const std::vector<Jump>& jumps, const std::vector<double>& times) {
+  std::vector<double> out;
+  for (const Jump& jump : jumps) {
+    if (jump.after_sample + 1 < times.size()) out.push_back(JumpTime(jump, times));
+  }
+  return out;
+}
+
+// One keyframe per sample, linear between them, with the jumps put in (in time
+// order).
+json TrackKeys(const std::vector<double>& times, const std::vector<json>& values,
+               const std::vector<Jump>& jumps) {
+  json keys = json::array();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    keys.push_back(Keyframe(times[i], values[i]));
+    for (; next < jumps.size() && jumps[next].after_sample == i; ++next) {
+      if (i + 1 >= times.size()) continue;
+      const double at = JumpTime(jumps[next], times);
+      keys.push_back(HoldKeyframe(at - JUMP_HAIR, jumps[next].before));
+      if (at < times[i + 1] - JUMP_HAIR / 2) keys.push_back(Keyframe(at, jumps[next].after));
+    }
+  }
+  return keys;
+}
+
+// Scalar samples with the jumps put in as two samples each: the value before,
+// a hair before the instant, and the value after, at it, marked as a jump.
+std::vector<ScalarSample> WithJumps(const std::vector<ScalarSample>& samples,
+                                    const std::vector<Jump>& jumps) {
+  std::vector<double> times;
+  for (const ScalarSample& sample : samples) times.push_back(sample.time);
+  std::vector<ScalarSample> out;
+  std::size_t next = 0;
+  bool jump_to_this = false;  // the sample is where a jump lands
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    out.push_back(samples[i]);
+    if (jump_to_this) out.back().jump = true;
+    jump_to_this = false;
+    for (; next < jumps.size() && jumps[next].after_sample == i; ++next) {
+      if (i + 1 >= samples.size()) continue;
+      const double at = JumpTime(jumps[next], times);
+      out.push_back({at - JUMP_HAIR, jumps[next].before[0].get<double>(), false});
+      if (at < times[i + 1] - JUMP_HAIR / 2) {
+        out.push_back({at, jumps[next].after[0].get<double>(), true});
+      } else {
+        jump_to_this = true;
+      }
+    }
+  }
+  return out;
+}
+
+// A layer's own rotation (degrees) at a frame of its composition.
+double RotationOf(const Document& document, const LayerInfo& layer, double frame) {
+  const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
+  const json* r = ks != nullptr ? Find(*ks, "r") : nullptr;
+  if (r == nullptr) return 0.0;
+  const std::vector<double> v =
+      ValueAt(*r, layer.LocalFrame(frame), PropertyPlace{document.File(), layer.pointer + "/ks/r"});
+  return v.empty() ? 0.0 : v[0];
+}
+
+bool RotationAnimated(const Document& document, const LayerInfo& layer) {
+  const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
+  const json* r = ks != nullptr ? Find(*ks, "r") : nullptr;
+  return r != nullptr && IsAnimated(*r);
+}
+
+double ChainRotation(const Document& document, const std::vector<LayerInfo>& chain, double frame) {
+  double sum = 0;
+  for (const LayerInfo& layer : chain) sum += RotationOf(document, layer, frame);
+  return sum;
+}
+
+// The rotations and mirror switches for samples, as Orientate finds them, with
+// the rotation's jumps at the switches (in the follower's frames).
+struct Turning {
+  Orientation orientation;
+  std::vector<Jump> rotation_jumps;
+};
+Turning TurningOf(const std::vector<FollowSample>& samples, const LayerInfo& follower,
+                  const FollowRequest& request) {
+  std::vector<double> frames, headings;
+  for (const FollowSample& sample : samples) {
+    frames.push_back(sample.frame);
+    headings.push_back(sample.angle);
+  }
+  Turning turning{Orientate(frames, headings, request.turn, request.orient), {}};
+  const Orientation& o = turning.orientation;
+  for (const MirrorSwitch& s : o.switches) {
+    const std::size_t i = s.after_sample;
+    const double share =
+        frames[i + 1] != frames[i] ? (s.frame - frames[i]) / (frames[i + 1] - frames[i]) : 1.0;
+    const double jump = s.mirrored ? 2 * request.turn : -2 * request.turn;
+    const double before = std::lerp(o.rotations[i], o.rotations[i + 1] - jump, share);
+    turning.rotation_jumps.push_back(
+        {i, follower.LocalFrame(s.frame), json::array({before}), json::array({before + jump})});
+  }
+  return turning;
 }
 
 std::size_t KeyframeCount(const json& property) {
@@ -291,19 +432,49 @@ std::string Number(double value) {
   return text;
 }
 
-}  // namespace
+// For Orient::NONE: the follower's rotation as it was, offset by what its change
+// of parents would turn it, keyed at every frame where any of it is animated.
+template <typename Note>
+void KeepRotation(const Document& document, const LayerInfo& follower,
+                  const std::vector<LayerInfo>& old_chain, const std::vector<LayerInfo>& new_chain,
+                  const std::vector<FollowSample>& whole, const json& original, json& ks,
+                  Note note) {
+  if (original.is_null()) {
+    ks.erase("r");
+  } else {
+    ks["r"] = original;
+  }
+  const double first = whole.empty() ? follower.in_point : whole.front().frame;
+  bool chains_turn = false, chains_animated = false;
+  for (const auto* chain : {&old_chain, &new_chain}) {
+    for (const LayerInfo& l : *chain) {
+      const bool animated_here = RotationAnimated(document, l);
+      chains_animated = chains_animated || animated_here;
+      chains_turn = chains_turn || animated_here || RotationOf(document, l, first) != 0.0;
+    }
+  }
+  if (!chains_turn) return;
+  auto kept = [&](double frame) {
+    return RotationOf(document, follower, frame) + ChainRotation(document, old_chain, frame) -
+           ChainRotation(document, new_chain, frame);
+  };
+  if (!whole.empty() && (chains_animated || RotationAnimated(document, follower))) {
+    json keys = json::array();
+    for (const FollowSample& sample : whole)
+      keys.push_back(Keyframe(follower.LocalFrame(sample.frame), json::array({kept(sample.frame)})));
+    ks["r"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    note("its rotation was keyed at every frame to stay as it was on screen under its new "
+         "parents");
+  } else if (std::abs(kept(first) - RotationOf(document, follower, first)) > 1e-12) {
+    ks["r"] = {{"a", 0}, {"k", kept(first)}};
+    char text[96];
+    std::snprintf(text, sizeof text, "its rotation became %g degrees", kept(first));
+    note(std::string(text) + " to stay as it was on screen under its new parents");
+  }
+}
 
-FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
-                         const FollowRequest& request, const FollowMotion& motion) {
-  const LayerInfo follower = CheckFollower(document, path_layer, request);
-  FollowResult result{document.Json(), {}, {}};
-  json& root = result.animation;
-  json& layer = root[json::json_pointer(follower.pointer)];
-  auto note = [&](const std::string& text) { result.notes.push_back(text); };
-  const std::vector<FollowSample> whole = WholeFrames(motion);
-  const bool compact = request.keys == KeyMode::COMPACT && !motion.samples.empty();
-  const std::vector<FollowSample>& samples = compact ? motion.samples : whole;
-
+// The path layer's index, which the followers take as their parent.
+int ParentIndex(json& root, const LayerInfo& path_layer) {
   // Parenting makes the path layer's own transform, animated or not, carry the
   // follower: the baked points are in that layer's space.
   int path_index = 0;
@@ -319,6 +490,23 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
     path_index = used.empty() ? 1 : *used.rbegin() + 1;
     root[json::json_pointer(path_layer.pointer)]["ind"] = path_index;
   }
+  return path_index;
+}
+
+// Writes one follower into `root`, parented to the layer with index `path_index`.
+FollowReport WriteOne(json& root, int path_index, const Document& document,
+                      const LayerInfo& path_layer, const LayerInfo& follower,
+                      const FollowRequest& request, const FollowMotion& motion,
+                      std::vector<std::string>& notes, const std::string& prefix) {
+  json& layer = root[json::json_pointer(follower.pointer)];
+  auto note = [&](const std::string& text) { notes.push_back(prefix + text); };
+  const std::vector<FollowSample> whole = WholeFrames(motion);
+  const bool compact = request.keys == KeyMode::COMPACT && !motion.samples.empty();
+  const std::vector<FollowSample>& samples = compact ? motion.samples : whole;
+  const json original_rotation = layer.contains("ks") && layer["ks"].is_object() &&
+                                         layer["ks"].contains("r")
+                                     ? layer["ks"]["r"]
+                                     : json();
   if (follower.parent && *follower.parent != path_index) {
     note("its parent (#" + std::to_string(*follower.parent) + ") was replaced by the path's layer");
   }
@@ -332,7 +520,9 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
   if (!ks.is_object()) ks = json::object();
   if (const json* ao = Find(layer, "ao"); ao != nullptr && ao->is_number() && *ao != 0) {
     layer["ao"] = 0;
-    note("auto-orient was turned off (the baked rotation turns it)");
+    note(request.orient == Orient::NONE
+             ? "auto-orient was turned off (the follower keeps its rotation)"
+             : "auto-orient was turned off (the baked rotation turns it)");
   }
 
   // Position: the baked points. A split position becomes one.
@@ -352,7 +542,7 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
       }
     }
   }
-  if (const json* r = Find(ks, "r"); r != nullptr) {
+  if (const json* r = Find(ks, "r"); r != nullptr && request.orient != Orient::NONE) {
     if (HasExpression(*r)) note("the expression on its rotation was removed");
     if (std::size_t n = KeyframeCount(*r))
       note("its " + std::to_string(n) + " rotation keyframe(s) were replaced");
@@ -368,12 +558,14 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
                               PositionValue(sample.x, sample.y, dimensions, depth)));
     }
     every_position = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
-    const std::vector<double> rotations = UnwrappedRotations(whole, request.turn);
-    keys = json::array();
+    const Turning turning = TurningOf(whole, follower, request);
+    std::vector<double> times;
+    std::vector<json> values;
     for (std::size_t i = 0; i < whole.size(); ++i) {
-      keys.push_back(Keyframe(follower.LocalFrame(whole[i].frame), json::array({rotations[i]})));
+      times.push_back(follower.LocalFrame(whole[i].frame));
+      values.push_back(json::array({turning.orientation.rotations[i]}));
     }
-    every_rotation = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    every_rotation = {{"a", 1}, {"k", Keyframes(TrackKeys(times, values, turning.rotation_jumps))}};
   }
 
   // Scale: a child is scaled by its parents, so the follower's own scale is divided
@@ -396,18 +588,40 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
     }
     return scale;
   };
+  // Mirrored art has its x scale negated, switched where Orientate says.
+  auto scale_value = [](std::array<double, 2> s, bool mirrored) {
+    return json::array({(mirrored ? -s[0] : s[0]) * 100.0, s[1] * 100.0, 100.0});
+  };
+  auto scale_jumps = [&](const std::vector<FollowSample>& from, const Turning& turning) {
+    std::vector<Jump> jumps;
+    for (const MirrorSwitch& s : turning.orientation.switches) {
+      const std::size_t i = s.after_sample;
+      const double span = from[i + 1].frame - from[i].frame;
+      const double share = span != 0 ? (s.frame - from[i].frame) / span : 1.0;
+      const std::array<double, 2> a = compensated(from[i].frame), b = compensated(from[i + 1].frame);
+      const std::array<double, 2> at{std::lerp(a[0], b[0], share), std::lerp(a[1], b[1], share)};
+      jumps.push_back({i, follower.LocalFrame(s.frame), scale_value(at, !s.mirrored),
+                       scale_value(at, s.mirrored)});
+    }
+    return jumps;
+  };
+  const Turning whole_turning = TurningOf(whole, follower, request);
+  const Turning turning = compact ? TurningOf(samples, follower, request) : whole_turning;
+  const bool mirrors = !turning.orientation.switches.empty() ||
+                       (!turning.orientation.mirrored.empty() && turning.orientation.mirrored[0]);
   std::optional<json> every_scale;
   if (animated && !whole.empty()) {
-    json keys = json::array();
-    for (const FollowSample& sample : whole) {
-      const std::array<double, 2> s = compensated(sample.frame);
-      keys.push_back(Keyframe(follower.LocalFrame(sample.frame),
-                              json::array({s[0] * 100.0, s[1] * 100.0, 100.0})));
+    std::vector<double> times;
+    std::vector<json> values;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      times.push_back(follower.LocalFrame(whole[i].frame));
+      values.push_back(scale_value(compensated(whole[i].frame), whole_turning.orientation.mirrored[i]));
     }
-    every_scale = json{{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    every_scale =
+        json{{"a", 1}, {"k", Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning)))}};
   }
 
-  FollowReport& report = result.report;
+  FollowReport report;
   report.every_frame_keys = whole.size();
   report.every_frame_bytes = every_position.dump().size() + every_rotation.dump().size() +
                              (every_scale ? every_scale->dump().size() : 0);
@@ -433,12 +647,13 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
 
     std::vector<PointSample> points;
     std::vector<ScalarSample> turns;
-    const std::vector<double> rotations = UnwrappedRotations(samples, request.turn);
+    const std::vector<double>& rotations = turning.orientation.rotations;
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const double t = follower.LocalFrame(samples[i].frame);
       points.push_back({t, samples[i].x, samples[i].y, false});
       turns.push_back({t, rotations[i], false});
     }
+    turns = WithJumps(turns, turning.rotation_jumps);
 
     std::vector<PointKey> position;
     if (motion.along) {
@@ -457,7 +672,10 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
            Number(off.worst * magnification) + " px (at frame " +
            Number(samples[off.sample].frame) + "); the bake's samples key them instead");
     }
-    const std::vector<ScalarKey> rotation = Rounded(SimplifiedKeys(turns, 0.8 * degrees), degrees);
+    std::vector<ScalarKey> rotation = Rounded(SimplifiedKeys(turns, 0.8 * degrees), degrees);
+    std::vector<double> sample_times;
+    for (const PointSample& point : points) sample_times.push_back(point.time);
+    KeepJumpTimes(rotation, JumpTimes(turning.rotation_jumps, sample_times));
     report.worst_pixels = DeviationFrom(position, points).worst * magnification;
     report.worst_degrees = DeviationFrom(rotation, turns).worst;
     if (report.worst_pixels > request.tolerance.pixels)
@@ -471,20 +689,40 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
     report.position_keys = position.size();
     report.rotation_keys = rotation.size();
     if (animated) {
-      std::vector<PointSample> scales;
+      // Each axis keyed apart would need two tracks; the x and y together as a
+      // point, the mirror's jumps put in as for the rotation.
+      std::vector<ScalarSample> xs, ys;
       for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::array<double, 2> s = compensated(samples[i].frame);
-        scales.push_back({points[i].time, s[0] * 100.0, s[1] * 100.0, false});
+        const json v = scale_value(compensated(samples[i].frame), turning.orientation.mirrored[i]);
+        xs.push_back({points[i].time, v[0].get<double>(), false});
+        ys.push_back({points[i].time, v[1].get<double>(), false});
       }
+      std::vector<Jump> x_jumps = scale_jumps(samples, turning), y_jumps = x_jumps;
+      for (Jump& j : x_jumps) {
+        j.before = json::array({j.before[0]});
+        j.after = json::array({j.after[0]});
+      }
+      for (Jump& j : y_jumps) {
+        j.before = json::array({j.before[1]});
+        j.after = json::array({j.after[1]});
+      }
+      xs = WithJumps(xs, x_jumps);
+      ys = WithJumps(ys, y_jumps);
+      std::vector<PointSample> scales;
+      for (std::size_t i = 0; i < xs.size(); ++i)
+        scales.push_back({xs[i].time, xs[i].value, ys[i].value, xs[i].jump});
       // Scales in per cent, kept to a hundredth of one.
-      const std::vector<PointKey> scale = Rounded(SimplifiedKeys(scales, 0.008), 0.01);
+      std::vector<PointKey> scale = Rounded(SimplifiedKeys(scales, 0.008), 0.01);
+      KeepJumpTimes(scale, JumpTimes(x_jumps, sample_times));
       ks["s"] = {{"a", 1}, {"k", CompactKeys(scale, [](const PointKey& k) {
                               return ShortValue({k.x, k.y, 100.0});
                             })}};
       report.scale_keys = scale.size();
     }
   }
-  report.bytes = ks["p"].dump().size() + ks["r"].dump().size() +
+  if (request.orient == Orient::NONE) KeepRotation(document, follower, old_chain, new_chain, whole,
+                                                   original_rotation, ks, note);
+  report.bytes = ks["p"].dump().size() + (ks.contains("r") ? ks["r"].dump().size() : 0) +
                  (animated && !whole.empty() ? ks["s"].dump().size() : 0);
 
   const double first_frame = whole.empty() ? path_layer.in_point : whole.front().frame;
@@ -493,12 +731,146 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
   if (animated && !whole.empty()) {
     note("its scale was keyed " + std::string(compact ? "" : "at every frame ") +
          "to keep its size on screen under the path's animated scale");
+  } else if (mirrors && !whole.empty()) {
+    // The same scale throughout, its x sign held between the switches.
+    std::vector<double> times;
+    for (const FollowSample& sample : samples) times.push_back(follower.LocalFrame(sample.frame));
+    json keys = json::array(
+        {HoldKeyframe(times.front(), scale_value(kept, turning.orientation.mirrored[0]))});
+    for (const Jump& jump : scale_jumps(samples, turning))
+      keys.push_back(HoldKeyframe(JumpTime(jump, times), scale_value(kept, jump.after[0] < 0)));
+    ks["s"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    report.scale_keys = keys.size();
+    note("its scale's x sign mirrors it while it travels leftwards (" +
+         std::to_string(turning.orientation.switches.size()) + " switch(es))");
   } else if (std::abs(kept[0] - own[0]) > 1e-12 || std::abs(kept[1] - own[1]) > 1e-12) {
     ks["s"] = {{"a", 0}, {"k", json::array({kept[0] * 100.0, kept[1] * 100.0, 100.0})}};
     char text[96];
     std::snprintf(text, sizeof text, "its scale became %g %% x %g %%", kept[0] * 100.0,
                   kept[1] * 100.0);
     note(std::string(text) + " to keep its size on screen under the path layer's scale");
+  }
+  return report;
+}
+
+// The trail's end: per cent of the path's length as Trim Paths measures it, at
+// the first follower's samples, with a jump where a closed path's lap begins
+// again. The follower's place comes from the bake's Offset as lengths along the
+// path.
+json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowRequest& request,
+              const FollowMotion& motion) {
+  if (!motion.along)
+    throw LottieError("the trail needs the bake's Offset along the path, which this bake lacks");
+  const std::vector<FollowSample> whole = WholeFrames(motion);
+  const bool compact = request.keys == KeyMode::COMPACT && !motion.samples.empty();
+  const std::vector<FollowSample>& samples = compact ? motion.samples : whole;
+  if (samples.empty()) return {{"a", 0}, {"k", 100}};
+  const PathMotion& along = *motion.along;
+  const double length = PathLength(along.path);
+  auto length_at = [&](double frame) {
+    const auto& keys = along.keys;
+    if (frame <= keys.front().time) return keys.front().length;
+    for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
+      if (frame > keys[k + 1].time) continue;
+      if (keys[k].hold) return keys[k].length;
+      const double span = keys[k + 1].time - keys[k].time;
+      return span > 0 ? std::lerp(keys[k].length, keys[k + 1].length, (frame - keys[k].time) / span)
+                      : keys[k + 1].length;
+    }
+    return keys.back().length;
+  };
+  const bool closed = path.Closed();
+  std::vector<double> shares, laps, laps_along;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double share = length > 0 ? length_at(samples[i].frame) / length : 0.0;
+    double lap = closed ? std::floor(share) : 0.0;
+    // A lap ended exactly at a sample shows the whole path, not none of it.
+    if (closed && lap == share && i > 0 && laps_along.back() < share) lap -= 1;
+    laps.push_back(lap);
+    laps_along.push_back(share);
+    shares.push_back(closed ? share - lap : std::clamp(share, 0.0, 1.0));
+  }
+  const std::vector<double> trimmed =
+      TrimShares(path, path_layer.LocalFrame(path_layer.FirstWholeFrame()), shares);
+  std::vector<double> times;
+  std::vector<json> values;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    times.push_back(path_layer.LocalFrame(samples[i].frame));  // the trim is the path layer's
+    values.push_back(json::array({trimmed[i] * 100.0}));
+  }
+  std::vector<Jump> jumps;
+  for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+    if (laps[i] == laps[i + 1]) continue;
+    const bool forward = laps[i + 1] > laps[i];
+    const double edge = forward ? laps[i] + 1 : laps[i];
+    const double a = laps_along[i], b = laps_along[i + 1];
+    const double share = b != a ? std::clamp((edge - a) / (b - a), 0.0, 1.0) : 1.0;
+    jumps.push_back({i, std::lerp(times[i], times[i + 1], share),
+                     json::array({forward ? 100.0 : 0.0}), json::array({forward ? 0.0 : 100.0})});
+  }
+  if (!compact) return {{"a", 1}, {"k", Keyframes(TrackKeys(times, values, jumps))}};
+  // Per cent of the path for the position's tolerance in its pixels.
+  const double tolerance = length > 0 ? 100.0 * request.tolerance.pixels / length : 0.01;
+  std::vector<ScalarSample> ends;
+  for (std::size_t i = 0; i < times.size(); ++i) ends.push_back({times[i], values[i][0], false});
+  std::vector<ScalarKey> keys =
+      Rounded(SimplifiedKeys(WithJumps(ends, jumps), 0.8 * tolerance), tolerance);
+  KeepJumpTimes(keys, JumpTimes(jumps, times));
+  return {{"a", 1},
+          {"k", CompactKeys(keys, [](const ScalarKey& k) { return ShortValue({k.value}); })}};
+}
+
+}  // namespace
+
+std::vector<LayerInfo> CheckFollowers(const Document& document, const LayerInfo& path_layer,
+                                      const std::vector<FollowRequest>& requests) {
+  std::vector<LayerInfo> followers;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    followers.push_back(CheckFollower(document, path_layer, requests[i]));
+    for (std::size_t j = 0; j < i; ++j) {
+      if (followers[j].pointer == followers[i].pointer) {
+        throw LottieError(document.File() + ": the followers \"" + requests[j].follower +
+                          "\" and \"" + requests[i].follower + "\" are the same layer, " +
+                          Describe(followers[i]) + "; each layer can follow once");
+      }
+    }
+  }
+  return followers;
+}
+
+FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
+                         const FollowRequest& request, const FollowMotion& motion) {
+  return WriteFollowers(document, path_layer, {{request, motion}}, {});
+}
+
+FollowResult WriteFollowers(const Document& document, const LayerInfo& path_layer,
+                            const std::vector<FollowerMotion>& motions, const TrailRequest& trail) {
+  std::vector<FollowRequest> requests;
+  for (const FollowerMotion& motion : motions) requests.push_back(motion.request);
+  const std::vector<LayerInfo> followers = CheckFollowers(document, path_layer, requests);
+  std::optional<LottiePath> trail_path;
+  TrailSite trail_site;
+  if (trail.draw) {
+    trail_path = FindPath(document, trail.path);
+    trail_site = PlanTrail(document, *trail_path, trail.replace);
+  }
+  FollowResult result{document.Json(), {}, {}, {}};
+  json& root = result.animation;
+  const int path_index = ParentIndex(root, path_layer);
+  for (std::size_t i = 0; i < motions.size(); ++i) {
+    const std::string prefix =
+        motions.size() > 1 ? "\"" + motions[i].request.follower + "\": " : std::string();
+    result.reports.push_back(WriteOne(root, path_index, document, path_layer, followers[i],
+                                      motions[i].request, motions[i].motion, result.notes, prefix));
+  }
+  if (!result.reports.empty()) result.report = result.reports.front();
+  if (trail.draw && !motions.empty()) {
+    InsertTrail(root, trail_site,
+                TrailEnd(path_layer, *trail_path, motions.front().request, motions.front().motion));
+    result.notes.push_back("the path is drawn up to \"" + motions.front().request.follower +
+                           "\" by a Trim Paths at " + trail_site.items + "/" +
+                           std::to_string(trail_site.path_index + 1) +
+                           (trail_site.replaced.empty() ? "" : ", in place of the group's own"));
   }
   return result;
 }

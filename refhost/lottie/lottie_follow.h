@@ -14,6 +14,7 @@
 
 #include "lottie_document.h"
 #include "lottie_keys.h"
+#include "lottie_orient.h"
 #include "lottie_paths.h"
 
 namespace refhost::lottie {
@@ -47,6 +48,7 @@ struct FollowRequest {
   bool reparent = false;  // a follower with a parent of its own may lose it
   KeyMode keys = KeyMode::COMPACT;
   Tolerance tolerance;
+  Orient orient = Orient::PATH;
 };
 
 // What the bake says of the follower's motion. The samples are the one source of
@@ -80,10 +82,31 @@ struct FollowReport {
   double worst_degrees = 0;
 };
 
+// Several followers, each checked as above, and none of them twice (by name or
+// "#ind"). Throws LottieError.
+std::vector<LayerInfo> CheckFollowers(const Document& document, const LayerInfo& path_layer,
+                                      const std::vector<FollowRequest>& requests);
+
 struct FollowResult {
   nlohmann::ordered_json animation;  // the copy with the follow written in
-  std::vector<std::string> notes;    // what of the follower was replaced, one line each
-  FollowReport report;
+  // What of each follower was replaced, one line each, in the followers' order
+  // (each named when there are several); the trail's line comes last.
+  std::vector<std::string> notes;
+  FollowReport report;                // the first follower's
+  std::vector<FollowReport> reports;  // every follower's, in order
+};
+
+// One follower's request and its baked motion.
+struct FollowerMotion {
+  FollowRequest request;
+  FollowMotion motion;
+};
+
+// The path's line drawn up to the first follower: a Trim Paths in its group.
+struct TrailRequest {
+  bool draw = false;
+  bool replace = false;  // a Trim Paths the group has already gives way
+  std::string path;      // the path's pointer
 };
 
 // Writes the motion into a copy of the document: the follower is parented to the
@@ -95,8 +118,21 @@ struct FollowResult {
 // sample, position keys carrying the path's own segments where `along` gives
 // them; where those leave the tolerance, the samples there are keyed instead,
 // and a note says so. Throws LottieError as CheckFollower does.
+//
+// The orientation: PATH as above; NONE leaves the follower's rotation as it was
+// on screen (offset where its new parents turn it otherwise); FLIP as Orientate
+// says, the mirror written into the scale's x sign with hold keyframes and the
+// rotation jumping at the same instant.
 FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
                          const FollowRequest& request, const FollowMotion& motion);
+
+// The same for several followers on the one path, and the trail, which reaches
+// the first follower: its end keyed, in per cent of the path's length as Trim
+// Paths measures it, to the first follower's place along the path (the motion's
+// `along`), with a hold where a closed path's lap begins again. Throws
+// LottieError as CheckFollowers and PlanTrail do.
+FollowResult WriteFollowers(const Document& document, const LayerInfo& path_layer,
+                            const std::vector<FollowerMotion>& motions, const TrailRequest& trail);
 
 // Rotations for headings less the turn, each within 180 degrees of the one before.
 std::vector<double> UnwrappedRotations(const std::vector<FollowSample>& samples, double turn);

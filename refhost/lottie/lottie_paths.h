@@ -80,6 +80,9 @@ class LottiePath {
   // The layer-time frames of the first and last keyframes (both 0 when static).
   double FirstKeyFrame() const;
   double LastKeyFrame() const;
+  // The groups' transforms that ShapeAt folds in: from the path's own space (where
+  // its group's modifiers, such as Trim Paths, measure it) to the layer's.
+  const Affine& Fold() const { return fold_; }
 
  private:
   friend class PathFinder;

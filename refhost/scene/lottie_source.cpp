@@ -4,6 +4,7 @@
 #include <string>
 
 #include "refhost/lottie/dotlottie_package.h"
+#include "refhost/lottie/lottie_trail.h"
 
 namespace refhost::scene {
 
@@ -115,8 +116,8 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
 }
 
 WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
-  node.ExpectObject(
-      {"mask", "follower", "turn", "reparent", "keys", "tolerance", "preview", "name"});
+  node.ExpectObject({"mask", "follower", "bake", "train", "turn", "reparent", "orient", "trail",
+                     "replace_trim", "keys", "tolerance", "preview", "name"});
   WriteLottieStep step;
   const Mask* mask = nullptr;
   if (auto m = node.Optional("mask")) {
@@ -155,11 +156,39 @@ WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
       if (!(value > 0)) both[i].Fail("a tolerance is above 0");
     }
   }
+  if (auto orient = node.Optional("orient")) {
+    const std::optional<lottie::Orient> named = lottie::OrientNamed(orient->String());
+    if (!named) orient->Fail("write \"path\", \"none\" or \"flip\"");
+    step.follow.orient = *named;
+  }
+  if (auto bake = node.Optional("bake")) step.bake = bake->String();
+  std::vector<lottie::FollowRequest> requests{step.follow};
+  std::optional<JsonNode> train = node.Optional("train");
+  if (train) {
+    for (const JsonNode& next : train->Array(1)) {
+      next.ExpectObject({"follower", "bake"});
+      step.train.push_back({next.Required("follower").String(), next.Required("bake").String()});
+      requests.push_back(step.follow);
+      requests.back().follower = step.train.back().follower;
+    }
+  }
+  if (auto trail = node.Optional("trail")) step.trail.draw = trail->Bool();
+  if (auto replace = node.Optional("replace_trim")) step.trail.replace = replace->Bool();
+  step.trail.path = mask->lottie->pointer;
   if (auto preview = node.Optional("preview")) step.preview = preview->Bool();
   try {
-    lottie::CheckFollower(*mask->lottie->document, mask->lottie->layer, step.follow);
+    lottie::CheckFollowers(*mask->lottie->document, mask->lottie->layer, requests);
   } catch (const lottie::LottieError& e) {
-    follower.Fail(e.what());
+    (train ? *train : follower).Fail(e.what());
+  }
+  if (step.trail.draw) {
+    try {
+      lottie::PlanTrail(*mask->lottie->document,
+                        lottie::FindPath(*mask->lottie->document, step.trail.path),
+                        step.trail.replace);
+    } catch (const lottie::LottieError& e) {
+      node.Required("trail").Fail(e.what());
+    }
   }
   return step;
 }

@@ -146,6 +146,11 @@ void Describe(std::ostream& out, const TimeBase&, const WriteLottieStep& write) 
       << "'s Lottie file: \"" << write.follow.follower << "\" follows the path";
   if (write.follow.turn != 0) out << ", art facing " << write.follow.turn << " degrees";
   if (write.follow.reparent) out << ", leaving its own parent";
+  for (const WriteLottieStep::Next& next : write.train)
+    out << ", \"" << next.follower << "\" behind (bake " << next.bake << ")";
+  if (write.follow.orient != lottie::Orient::PATH)
+    out << ", orientation " << lottie::OrientName(write.follow.orient);
+  if (write.trail.draw) out << ", the path drawn up to the first follower";
   if (write.preview) out << ", with a preview";
 }
 

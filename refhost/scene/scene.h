@@ -170,10 +170,20 @@ struct ClearFaultsStep {};
 
 // The Point and Angle keyframes as they stand (a bake's) written into a copy of a
 // Lottie mask's file, for a follower layer of that file to travel along the path.
+// Several followers each take the keyframes of a bake step of their own, named.
 struct WriteLottieStep {
   PF_PathID mask = 0;  // a mask with a Lottie source
   lottie::FollowRequest follow;
-  bool preview = false;  // also a contact sheet of what a player draws of the copy
+  std::string bake;  // the bake step the follower's motion is from; "": as they stand
+  // More followers behind the first, each from its own bake, with the first's
+  // turn, parenting and orientation.
+  struct Next {
+    std::string follower;
+    std::string bake;
+  };
+  std::vector<Next> train;
+  lottie::TrailRequest trail;  // the path drawn up to the first follower
+  bool preview = false;        // also a contact sheet of what a player draws of the copy
 };
 
 using StepAction = std::variant<RenderStep, SetStep, BakeStep, FailCallStep, SuiteUnavailableStep,

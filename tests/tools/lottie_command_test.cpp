@@ -51,7 +51,7 @@ TEST_P(LottieCommandRefuses, WithOneLineAndWritesNothing) {
   LottieOptions options;
   options.input = dir / "in.json";
   options.path = "Road/Group 1/Path 1";
-  options.follower = "Car";
+  options.followers = {"Car"};
   options.module = THIMBLEROUTE_MODULE_PATH;
   options.preview = dir / "preview";
   r.options(options);
@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a Lottie file"},
         Refusal{"NoSuchPath", AsText, [](LottieOptions& o) { o.path = "Road/Group 1/Path 9"; },
                 "Road/Group 1/Path 1"},
-        Refusal{"NoSuchFollower", AsText, [](LottieOptions& o) { o.follower = "Truck"; }, "Truck"},
-        Refusal{"FollowerIsThePathsLayer", AsText, [](LottieOptions& o) { o.follower = "Road"; },
+        Refusal{"NoSuchFollower", AsText, [](LottieOptions& o) { o.followers = {"Truck"}; }, "Truck"},
+        Refusal{"FollowerIsThePathsLayer", AsText, [](LottieOptions& o) { o.followers = {"Road"}; },
                 "is the path's layer"},
         Refusal{"FollowerIsAParentOfThePathsLayer",
                 [](json& doc) {
@@ -124,6 +124,83 @@ INSTANTIATE_TEST_SUITE_P(
                   return doc.dump();
                 },
                 Keep, "--reparent"},
+        // Several followers, orientation and the trail.
+        Refusal{"SameFollowerTwice", AsText,
+                [](LottieOptions& o) {
+                  o.followers = {"Car", "#1"};
+                  o.spacing = 10;
+                },
+                "are the same layer"},
+        Refusal{"PathsLayerInTheTrain", AsText,
+                [](LottieOptions& o) {
+                  o.followers = {"Car", "Road"};
+                  o.spacing = 10;
+                },
+                "is the path's layer"},
+        Refusal{"TrainWithoutSpacing", AsText,
+                [](LottieOptions& o) { o.followers = {"Car", "Grass"}; }, "--spacing"},
+        Refusal{"FlipWithoutTurn", AsText, [](LottieOptions& o) { o.orient = "flip"; }, "--turn"},
+        Refusal{"TrailOnAMask",
+                [](json& doc) {
+                  doc["layers"][2]["masksProperties"] = json::array(
+                      {{{"nm", "Loop"},
+                        {"mode", "n"},
+                        {"pt", Static({{"c", true},
+                                       {"v", {{100, 100}, {540, 100}, {540, 260}}},
+                                       {"i", {{0, 0}, {0, 0}, {0, 0}}},
+                                       {"o", {{0, 0}, {0, 0}, {0, 0}}}})}}});
+                  return doc.dump();
+                },
+                [](LottieOptions& o) {
+                  o.path = "Grass/mask:Loop";
+                  o.trail = true;
+                },
+                "is a mask"},
+        Refusal{"TrailWhereTheGroupIsTrimmed",
+                [](json& doc) {
+                  json& items = doc["layers"][1]["shapes"][0]["it"];
+                  items.insert(items.begin() + 3, json{{"ty", "tm"}, {"nm", "Trim"}});
+                  return doc.dump();
+                },
+                [](LottieOptions& o) { o.trail = true; }, "--replace-trim"},
+        Refusal{"TrailThatWouldCutAnotherPath",
+                [](json& doc) {
+                  json& items = doc["layers"][1]["shapes"][0]["it"];
+                  json kerb = items[0];
+                  kerb["nm"] = "Kerb";
+                  items.insert(items.begin(), kerb);
+                  return doc.dump();
+                },
+                [](LottieOptions& o) {
+                  o.path = "/layers/1/shapes/0/it/1";
+                  o.trail = true;
+                },
+                "\"Kerb\" (/layers/1/shapes/0/it/0)"},
+        Refusal{"ReplacedTrimThatTrimsAnotherPath",
+                [](json& doc) {
+                  json& items = doc["layers"][1]["shapes"][0]["it"];
+                  json kerb = items[0];
+                  kerb["nm"] = "Kerb";
+                  items.insert(items.begin() + 1, kerb);
+                  items.insert(items.begin() + 2, json{{"ty", "tm"}, {"nm", "Trim"}});
+                  return doc.dump();
+                },
+                [](LottieOptions& o) {
+                  o.path = "/layers/1/shapes/0/it/0";
+                  o.trail = true;
+                  o.replace_trim = true;
+                },
+                "also trims \"Kerb\""},
+        Refusal{"TrailTrimmedByAnEnclosingGroup",
+                [](json& doc) {
+                  doc["layers"][1]["shapes"].push_back({{"ty", "tm"}, {"nm", "Trim"}});
+                  return doc.dump();
+                },
+                [](LottieOptions& o) {
+                  o.trail = true;
+                  o.replace_trim = true;
+                },
+                "enclosing group"},
         Refusal{"OffsetOutsideThePercentage", AsText,
                 [](LottieOptions& o) {
                   o.offsets = {"0=0", "50=150"};
@@ -165,7 +242,7 @@ TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   LottieOptions options;
   options.input = dir / "in.json";
   options.path = "Road/Group 1/Path 1";
-  options.follower = "#1";
+  options.followers = {"#1"};
   options.reparent = true;
   options.keys = "every-frame";
   options.out = dir / "out" / "car.json";
@@ -209,7 +286,7 @@ TEST_P(LottieCommandFollows, ExportedFilesAndWritesValidOnes) {
   LottieOptions options;
   options.input = input;
   options.path = f.path;
-  options.follower = f.follower;
+  options.followers = {f.follower};
   options.preview = dir / "preview";
   options.module = THIMBLEROUTE_MODULE_PATH;
   std::ostringstream out, err;
@@ -237,7 +314,7 @@ TEST(LottieCommand, PrintsTheSceneItRuns) {
   LottieOptions options;
   options.input = dir / "in.json";
   options.path = "Road/Group 1/Path 1";
-  options.follower = "Car";
+  options.followers = {"Car"};
   options.print_scene = true;
   std::ostringstream out, err;
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
@@ -269,7 +346,7 @@ TEST(LottieCommand, CompactAndEveryFrameKeys) {
     LottieOptions options;
     options.input = dir / "in.json";
     options.path = "Road";
-    options.follower = "Car";
+    options.followers = {"Car"};
     options.turn = 90;
     options.keys = keys;
     options.out = dir / (std::string(keys) + ".json");

@@ -52,15 +52,16 @@ void Save(const std::filesystem::path& file, const json& doc) {
 using lottie_json::Linear;
 using lottie_json::Static;
 
-// The follower drawn as a magenta disc of radius 6 centred on its anchor.
+// The follower drawn as a disc of radius 6 centred on its anchor, magenta unless
+// said otherwise.
 constexpr double DISC_RADIUS = 6;
-json Disc() {
+json Disc(const json& colour = {1, 0, 1, 1}) {
   return json::array(
       {{{"ty", "gr"},
         {"nm", "Disc"},
         {"it",
          json::array({{{"ty", "el"}, {"d", 1}, {"s", Static({12, 12})}, {"p", Static({0, 0})}},
-                      {{"ty", "fl"}, {"c", Static({1, 0, 1, 1})}, {"o", Static(100)}, {"r", 1}},
+                      {{"ty", "fl"}, {"c", Static(colour)}, {"o", Static(100)}, {"r", 1}},
                       {{"ty", "tr"},
                        {"p", Static({0, 0})},
                        {"a", Static({0, 0})},
@@ -176,24 +177,30 @@ struct Blob {
   double weight = 0;
 };
 
-Blob FindDisc(const refhost::output::Image& image) {
+// `hue` picks the colour: channels at 1 must be high, those at 0 low.
+Blob FindDisc(const refhost::output::Image& image, std::array<int, 3> hue = {1, 0, 1}) {
   const auto& pixels = std::get<std::vector<PF_Pixel8>>(image.pixels);
   Blob blob;
   double min_x = 1e9, max_x = -1e9;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       const PF_Pixel8& p = pixels[static_cast<std::size_t>(y) * image.width + x];
-      // Magenta against the road's greys and the grass's green: red and blue high,
-      // green low; the weight fades out over the disc's soft edge.
-      const double w = std::max(0.0, (std::min(p.red, p.blue) - p.green) / 255.0);
-      if (w < 0.05) continue;
+      // The disc's colour against the road's greys and the grass's green. Only the
+      // pixels it covers at least half count: its soft edge blends with whatever
+      // is behind it, grass or road, which would pull the centre off.
+      const int channel[3] = {p.red, p.green, p.blue};
+      int high = 255, low = 0;
+      for (int c = 0; c < 3; ++c) {
+        if (hue[c] != 0) high = std::min(high, channel[c]);
+        if (hue[c] == 0) low = std::max(low, channel[c]);
+      }
+      const double w = std::max(0.0, (high - low) / 255.0);
+      if (w < 0.5) continue;
       blob.centre.x += w * (x + 0.5);
       blob.centre.y += w * (y + 0.5);
       blob.weight += w;
-      if (w > 0.5) {
-        min_x = std::min(min_x, double(x));
-        max_x = std::max(max_x, double(x + 1));
-      }
+      min_x = std::min(min_x, double(x));
+      max_x = std::max(max_x, double(x + 1));
     }
   }
   if (blob.weight > 0) {
@@ -286,6 +293,18 @@ void UseDisc(json& doc) {
 
 double OpenFraction(double frame) { return frame / 119.0; }
 
+// A closed rectangle, from (100, 100) clockwise, as a mask that masks nothing.
+json LoopMask() {
+  return {{"nm", "Loop"},
+          {"mode", "n"},
+          {"inv", false},
+          {"o", Static(100)},
+          {"pt", Static({{"c", true},
+                         {"v", {{100, 100}, {540, 100}, {540, 260}, {100, 260}}},
+                         {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+                         {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}})}};
+}
+
 void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
 
 class LottieFollowPlayer : public ::testing::TestWithParam<FollowCase> {};
@@ -302,7 +321,7 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
   LottieOptions options;
   options.input = input;
   options.path = "Road/Group 1/Path 1";
-  options.follower = "Car";
+  options.followers = {"Car"};
   options.turn = c.turn;
   c.options(options);
   const Outcome outcome = RunLottie(options);
@@ -472,15 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 10, 55, 100, 119}},
         FollowCase{"ClosedMaskOnAnotherLayer",
                    [](json& doc) {
-                     doc["layers"][2]["masksProperties"] = json::array(
-                         {{{"nm", "Loop"},
-                           {"mode", "n"},
-                           {"inv", false},
-                           {"o", Static(100)},
-                           {"pt", Static({{"c", true},
-                                          {"v", {{100, 100}, {540, 100}, {540, 260}, {100, 260}}},
-                                          {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-                                          {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}})}}});
+                     doc["layers"][2]["masksProperties"] = json::array({LoopMask()});
                    },
                    [](LottieOptions& o) { o.path = "Grass/mask:Loop"; },
                    [](double) { return IDENTITY; },
@@ -548,6 +559,239 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 30, 45, 60, 100},
                    90}),
     [](const ::testing::TestParamInfo<FollowCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// ---- Several followers, their orientation and the trail ----
+//
+// Followers are discs of their own colours (the first magenta, then cyan, then
+// blue), checked where rlottie draws them and where lottie-web puts their
+// layers. With --trail the road must be drawn behind the first follower and not
+// ahead of it (rlottie's pixels), and its drawn end must meet the follower
+// (lottie-web's outline). With flip the first follower carries a blue dot on its
+// roof, which must never be below it.
+
+constexpr std::array<std::array<int, 3>, 3> HUES{{{1, 0, 1}, {0, 1, 1}, {0, 0, 1}}};
+constexpr std::array<int, 3> ROOF_HUE{0, 0, 1};
+
+json HueColour(std::array<int, 3> hue) { return {hue[0], hue[1], hue[2], 1}; }
+
+// The road's asphalt and centre line are grey; the grass is not.
+bool IsRoad(const refhost::output::Image& image, Point at) {
+  const auto& pixels = std::get<std::vector<PF_Pixel8>>(image.pixels);
+  const auto x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+  const PF_Pixel8& p = pixels[static_cast<std::size_t>(y) * image.width + x];
+  return std::abs(p.red - p.green) < 12 && std::abs(p.blue - p.green) < 20;
+}
+
+struct TrainCase {
+  const char* name;
+  std::function<void(json&)> edit;  // after the follower became a disc
+  std::function<void(LottieOptions&)> options;
+  std::vector<std::string> followers;  // the first is "Car"; the others are added
+  Matrix group;
+  const char* shape_pointer;
+  std::function<double(double frame, std::size_t k)> fraction;  // follower k's share
+  std::vector<double> frames;
+  bool trail = false;
+  bool flip = false;
+};
+
+void PrintTo(const TrainCase& c, std::ostream* os) { *os << c.name; }
+
+class LottieTrainPlayer : public ::testing::TestWithParam<TrainCase> {};
+
+TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFirst) {
+  const TrainCase& c = GetParam();
+  TempDir dir;
+  json doc = Load(DemoFile());
+  UseDisc(doc);
+  if (c.flip) {
+    json roof = Disc(HueColour(ROOF_HUE));
+    roof[0]["it"][0]["p"] = Static({0, -12});
+    roof[0]["it"][0]["s"] = Static({6, 6});
+    doc["layers"][0]["shapes"].push_back(roof[0]);
+  }
+  for (std::size_t k = 1; k < c.followers.size(); ++k) {
+    json layer = lottie_json::Layer(static_cast<int>(10 + k), 4, c.followers[k], 120);
+    layer["shapes"] = Disc(HueColour(HUES[k]));
+    doc["layers"].insert(doc["layers"].begin() + static_cast<std::ptrdiff_t>(k), layer);
+  }
+  c.edit(doc);
+  const std::filesystem::path input = dir / "in.json";
+  Save(input, doc);
+
+  LottieOptions options;
+  options.input = input;
+  options.path = "Road/Group 1/Path 1";
+  options.followers = c.followers;
+  options.trail = c.trail;
+  c.options(options);
+  const Outcome outcome = RunLottie(options);
+  ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
+  for (const std::string& name : c.followers)
+    EXPECT_NE(outcome.out.find("  \"" + name + "\": "), std::string::npos) << outcome.out;
+  const std::filesystem::path output = dir / "in-follow.json";
+  ExpectValidLottie(input, output);
+  std::ifstream in(output);
+  std::stringstream text;
+  text << in.rdbuf();
+  const refhost::output::LottiePlayer player(text.str());
+  const json written = json::parse(text.str());
+  const Curve curve = Curve::FromShape(written[json::json_pointer(c.shape_pointer)], c.group);
+  auto wrap = [](double f) { return f - std::floor(f); };
+  const bool closed = written[json::json_pointer(c.shape_pointer)]["c"].get<bool>();
+
+  for (double frame : c.frames) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const refhost::output::Image image =
+        player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height());
+    for (std::size_t k = 0; k < c.followers.size(); ++k) {
+      SCOPED_TRACE(c.followers[k]);
+      const auto [expected, heading] = curve.At(closed ? wrap(c.fraction(frame, k)) : c.fraction(frame, k));
+      const Blob disc = FindDisc(image, HUES[k]);
+      ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
+      EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
+      EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+      if (c.flip && k == 0 && std::abs(std::sin(heading * PI / 180)) > 0.2) {
+        const Blob roof = FindDisc(image, ROOF_HUE);
+        EXPECT_LT(roof.centre.y, disc.centre.y - 5) << "upside down, heading " << heading;
+      }
+    }
+    if (c.trail) {
+      const double f = c.fraction(frame, 0);
+      const double behind = f - 0.04, ahead = f + 0.04;
+      if (closed ? wrap(f) > 0.04 : behind > 0) EXPECT_TRUE(IsRoad(image, curve.At(wrap(behind)).first)) << "no trail behind";
+      if (closed ? wrap(ahead) > 0.04 : ahead < 1)
+        EXPECT_FALSE(IsRoad(image, curve.At(closed ? wrap(ahead) : ahead).first)) << "road ahead";
+    }
+  }
+
+  if (!WebPlayersInstalled()) return;
+  // lottie-web at the frames checked, and for flip at every quarter frame.
+  std::vector<double> frames = c.frames;
+  if (c.flip) {
+    for (double f = 0; f <= 119; f += 0.25) frames.push_back(f);
+  }
+  std::string frame_list, layer_list;
+  for (double f : frames) frame_list += (frame_list.empty() ? "" : ",") + std::to_string(f);
+  for (const std::string& name : c.followers) layer_list += (layer_list.empty() ? "" : ",") + name;
+  const PlayerRun run = RunPlayerScript(
+      "follow_state.mjs", {output.string(), frame_list, layer_list, c.trail ? "Road" : ""},
+      dir / "state.log");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::istringstream lines(run.output);
+  std::size_t seen = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const json state = json::parse(line);
+    const double frame = state["frame"].get<double>();
+    const bool whole = seen++ < c.frames.size();
+    SCOPED_TRACE("lottie-web, frame " + std::to_string(frame));
+    for (std::size_t k = 0; k < c.followers.size(); ++k) {
+      const json& m = state["layers"][c.followers[k]];
+      ASSERT_TRUE(m.is_array()) << c.followers[k];
+      const double a = m[0], b = m[1], cc = m[2], d = m[3], e = m[4], f = m[5];
+      if (whole) {
+        const auto [expected, heading] =
+            curve.At(closed ? wrap(c.fraction(frame, k)) : c.fraction(frame, k));
+        EXPECT_NEAR(e, expected.x, 1.0) << c.followers[k];
+        EXPECT_NEAR(f, expected.y, 1.0) << c.followers[k];
+        if (c.flip) {
+          // The art faces right: its x axis is the heading.
+          EXPECT_NEAR(std::remainder(std::atan2(a, -b) * 180 / PI - heading, 360.0), 0.0, 1.0);
+        }
+        if (c.trail && k == 0) {
+          ASSERT_FALSE(state["ends"].empty()) << "no trail drawn";
+          for (const json& end : state["ends"]) {
+            EXPECT_NEAR(end[0].get<double>(), expected.x, 1.0);
+            EXPECT_NEAR(end[1].get<double>(), expected.y, 1.0);
+          }
+        }
+      }
+      if (c.flip && k == 0) {
+        // Mirrored or not, never squashed on the way (no half-mirrored frame),
+        // and the roof never points down.
+        EXPECT_NEAR(std::abs(a * d - b * cc), 1.0, 0.02);
+        EXPECT_LT(-d, 0.05) << "the roof points down";
+      }
+    }
+  }
+  EXPECT_EQ(seen, frames.size());
+}
+
+// The closed rectangle that replaces the road for the loops: its sides are
+// vertical, where flip keeps the art as it came.
+void UseRectangleRoad(json& doc) {
+  json& group = doc["layers"][doc["layers"].size() - 2]["shapes"][0]["it"];
+  group[0]["ks"] = Static({{"c", true},
+                           {"v", {{-200, -80}, {200, -80}, {200, 80}, {-200, 80}}},
+                           {"i", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+                           {"o", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}});
+  group[3]["p"] = Static({320, 180});
+  group[3]["a"] = Static({0, 0});
+  group[3]["s"] = Static({100, 100});
+  group[3]["r"] = Static(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LottieTrainPlayer,
+    ::testing::Values(
+        TrainCase{"OpenTrainHeldAtTheStartWithTheTrail",
+                  [](json&) {},
+                  [](LottieOptions& o) { o.spacing = 25; },
+                  {"Car", "Dot 2", "Dot 3"},
+                  ROAD_GROUP,
+                  "/layers/3/shapes/0/it/0/ks/k",
+                  [](double f, std::size_t k) { return std::clamp(f / 119 - 0.25 * k, 0.0, 1.0); },
+                  {40, 70, 100, 119},
+                  true},
+        TrainCase{"ClosedMaskTrainWrapsPast360",
+                  [](json& doc) {
+                    doc["layers"][4]["masksProperties"] = json::array({LoopMask()});
+                  },
+                  [](LottieOptions& o) {
+                    o.path = "Grass/mask:Loop";
+                    o.spacing = 90;
+                    o.offsets = {"0=0", "119=540"};
+                  },
+                  {"Car", "Dot 2", "Dot 3"},
+                  IDENTITY,
+                  "/layers/4/masksProperties/0/pt/k",
+                  [](double f, std::size_t k) { return 1.5 * f / 119 - 0.25 * k; },
+                  {0, 30, 70, 100, 118}},
+        TrainCase{"FlipOnALoopPast360WithTheTrail",
+                  UseRectangleRoad,
+                  [](LottieOptions& o) {
+                    o.orient = "flip";
+                    o.turn = 90;
+                    o.offsets = {"0=0", "119=540"};
+                  },
+                  {"Car"},
+                  Transform({0, 0}, {1, 1}, 0, {320, 180}),
+                  "/layers/1/shapes/0/it/0/ks/k",
+                  [](double f, std::size_t) { return 1.5 * f / 119; },
+                  {10, 30, 55, 70, 90, 100},
+                  true,
+                  true},
+        // The same, a train of two, one keyframe a frame.
+        TrainCase{"FlipTrainWithEveryFrameKeys",
+                  UseRectangleRoad,
+                  [](LottieOptions& o) {
+                    o.orient = "flip";
+                    o.turn = 90;
+                    o.offsets = {"0=0", "119=540"};
+                    o.spacing = 40;
+                    o.keys = "every-frame";
+                  },
+                  {"Car", "Dot 2"},
+                  Transform({0, 0}, {1, 1}, 0, {320, 180}),
+                  "/layers/2/shapes/0/it/0/ks/k",
+                  [](double f, std::size_t k) { return 1.5 * f / 119 - k / 9.0; },
+                  {10, 30, 55, 70, 90, 100},
+                  true,
+                  true}),
+    [](const ::testing::TestParamInfo<TrainCase>& param_info) {
       return std::string(param_info.param.name);
     });
 

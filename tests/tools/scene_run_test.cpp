@@ -104,7 +104,10 @@ TEST(SceneRun, DemoWritesEveryFileItAnnounces) {
                                        "demo/lottie/road-and-car-follow-preview.png",
                                        "demo/lottie/road-and-car-follow.lottie",
                                        "demo/lottie/road-and-car-follow-preview.html",
-                                       "demo/lottie/lottie.min.js"};
+                                       "demo/lottie/lottie.min.js",
+                                       "demo/lottie/road-and-cars.json",
+                                       "demo/lottie/road-and-cars-follow.json",
+                                       "demo/lottie/road-and-cars-follow-preview.png"};
   std::set<std::size_t> ranges_listed;
   for (const scene::PlannedFile& file : plan) {
     expected.push_back((std::filesystem::path("demo") / file.path).string());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lottie_command.h"
+#include "lottie_train_demo.h"
 #include "plugin/params/param_index.h"
 #include "refhost/lottie/dotlottie_package.h"
 #include "refhost/machinery/host.h"
@@ -190,13 +191,13 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   LottieOptions lottie;
   lottie.input = lottie_dir / "road-and-car.json";
   lottie.path = "Road/Group 1/Path 1";
-  lottie.follower = "Car";
+  lottie.followers = {"Car"};
   lottie.turn = 90;  // the car is drawn facing right
   lottie.preview = lottie_dir;
   lottie.module = options.module;
   lottie.progress = options.progress;
   out << "Lottie: " << PROGRAM << " lottie " << lottie.input.string() << " --path \"" << lottie.path
-      << "\" --follower " << lottie.follower << " --turn 90 --preview " << lottie_dir.string()
+      << "\" --follower " << lottie.followers.front() << " --turn 90 --preview " << lottie_dir.string()
       << "\n";
   try {
     refhost::output::WriteFileAtomically(lottie.input, [](const std::filesystem::path& temp) {
@@ -209,6 +210,8 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   code = LottieCommand(lottie, out, err);
   if (code != EXIT_OK) return code;
   if (code = PackDemoLottie(lottie_dir, out, err); code != EXIT_OK) return code;
+  code = LottieTrainDemo(lottie_dir, options.module, options.progress, out, err);
+  if (code != EXIT_OK) return code;
   out << "Open " << (options.out / "bakes").string() << " for the bakes, the contact sheets in "
       << options.out.string() << " for the frames and " << lottie_dir.string()
       << " for the Lottie files and what a player shows of them; the scene behind it: " << PROGRAM

@@ -20,9 +20,11 @@
 #include "follow_motion.h"
 #include "lottie_preview.h"
 #include "refhost/lottie/dotlottie_package.h"
+#include "lottie_train.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_follow.h"
 #include "refhost/lottie/lottie_paths.h"
+#include "refhost/lottie/lottie_trail.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/scene/lottie_source.h"
 #include "refhost/scene/scene.h"
@@ -182,7 +184,7 @@ struct LottieScene {
   std::string path_taken;  // which path --path took, when it named a layer
   std::optional<lottie::DotLottiePackage> package;  // when the input is a .lottie
   std::string animation;                            // the package's animation taken
-  std::string follower_pointer;
+  std::vector<std::string> follower_pointers;  // each follower's layer
 };
 
 LottieScene MakeLottieScene(const LottieOptions& options) {
@@ -204,12 +206,33 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   const lottie::Document& document = *loaded;
   const lottie::LottiePath path = lottie::FindPath(document, options.path);
   const lottie::LayerInfo& layer = path.Layer();
-  refhost::lottie::FollowRequest follow;
-  follow.follower = options.follower;
-  follow.turn = options.turn;
-  follow.reparent = options.reparent;
-  const std::string follower_pointer =
-      refhost::lottie::CheckFollower(document, layer, follow).pointer;
+  if (options.followers.empty()) throw CommandError("--follower: name the layer that follows");
+  const std::optional<lottie::Orient> orient = lottie::OrientNamed(options.orient);
+  if (!orient) throw CommandError("--orient " + options.orient + ": write path, none or flip");
+  if (*orient == lottie::Orient::FLIP && !options.turn) {
+    throw CommandError(
+        "--orient flip mirrors the art while it travels leftwards, which needs the way the art "
+        "faces: give --turn (90 for art drawn facing right)");
+  }
+  if (options.followers.size() > 1 && !options.spacing) {
+    throw CommandError("several followers need --spacing: how far each is behind the one before "
+                       "it, in per cent on an open path or degrees on a closed one");
+  }
+  if (options.spacing && !std::isfinite(*options.spacing))
+    throw CommandError("--spacing: give a number");
+  std::vector<refhost::lottie::FollowRequest> followers;
+  for (const std::string& name : options.followers) {
+    refhost::lottie::FollowRequest follower;
+    follower.follower = name;
+    follower.turn = options.turn.value_or(0);
+    follower.reparent = options.reparent;
+    follower.orient = *orient;
+    followers.push_back(follower);
+  }
+  std::vector<std::string> follower_pointers;
+  for (const lottie::LayerInfo& info : refhost::lottie::CheckFollowers(document, layer, followers))
+    follower_pointers.push_back(info.pointer);
+  if (options.trail) lottie::PlanTrail(document, path, options.replace_trim);
 
   const double first = layer.FirstWholeFrame();
   const double end = layer.EndWholeFrame();
@@ -240,17 +263,47 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
                {static_cast<long long>(end) - 1, path.Closed() ? 360.0 : 100.0}};
     if (frames == 1) offsets.pop_back();
   }
-  json keys = json::array();
+  std::vector<TimedOffset> timed;
   for (const OffsetKey& key : offsets) {
     const long long t = (key.frame - static_cast<long long>(first)) * step * ticks;
     if (t < A_LONG_MIN || t > A_LONG_MAX)
       throw CommandError("--offset: frame " + std::to_string(key.frame) + " is too far away");
-    keys.push_back({{"time", t}, {"value", key.value}});
+    timed.push_back({t, key.value});
+  }
+  const char* offset_param = path.Closed() ? "offset_angle" : "offset_percent";
+  json keys = json::array();
+  // A train: every follower baked in turn, its Offset set at the times all share.
+  json train_steps = json::array();
+  json train = json::array();
+  if (options.followers.size() > 1) {
+    const TrainOffsets offsets_of = MakeTrainOffsets(timed, frames * step * ticks - step, *options.spacing,
+                                                     options.followers.size(), path.Closed());
+    for (std::size_t i = 0; i < offsets_of.times.size(); ++i)
+      keys.push_back({{"time", offsets_of.times[i]}, {"value", offsets_of.followers[0][i]}});
+    for (std::size_t k = 1; k < options.followers.size(); ++k) {
+      for (std::size_t i = 0; i < offsets_of.times.size(); ++i) {
+        const double value = offsets_of.followers[k][i];
+        if (std::abs(value) > 32767) {
+          throw CommandError("--spacing: \"" + options.followers[k] +
+                             "\" would be further behind than the host's values hold");
+        }
+        train_steps.push_back(
+            {{"set", {{"param", offset_param}, {"time", offsets_of.times[i]}, {"value", value}}}});
+      }
+      const std::string bake = std::string(BAKE_STEP) + "-" + std::to_string(k + 1);
+      train_steps.push_back({{"bake", {{"name", bake}}}});
+      train.push_back({{"follower", options.followers[k]}, {"bake", bake}});
+    }
+  } else {
+    for (const TimedOffset& key : timed) keys.push_back({{"time", key.time}, {"value", key.value}});
   }
 
   char description[512];
-  std::snprintf(description, sizeof description, "\"%s\" follows \"%s\" in %s",
-                options.follower.c_str(), path.Name().c_str(), input.filename().string().c_str());
+  std::string who;
+  for (const std::string& name : options.followers) who += (who.empty() ? "\"" : ", \"") + name + "\"";
+  std::snprintf(description, sizeof description, "%s follow%s \"%s\" in %s", who.c_str(),
+                options.followers.size() > 1 ? "" : "s", path.Name().c_str(),
+                input.filename().string().c_str());
   json source = {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}};
   if (package) source["animation"] = animation;
   const int width = std::clamp(layer.width, 1, 30000);
@@ -262,23 +315,30 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
       {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step * ticks}}},
       {"masks", json::array({{{"id", LOTTIE_MASK_ID}, {"lottie", source}}})},
       {"params",
-       {{"path", LOTTIE_MASK_ID},
-        {path.Closed() ? "offset_angle" : "offset_percent", {{"keyframes", keys}}}}},
-      {"steps", json::array({{{"bake", {{"name", BAKE_STEP}}}},
-                             {{"write_lottie",
-                               {{"mask", LOTTIE_MASK_ID},
-                                {"follower", options.follower},
-                                {"turn", options.turn},
-                                {"reparent", options.reparent},
-                                {"keys", keys_choice.compact ? "compact" : "every-frame"},
-                                {"tolerance", {keys_choice.pixels, keys_choice.degrees}},
-                                {"preview", options.preview.has_value()},
-                                {"name", input.stem().string() + "-follow"}}}}})}};
+       {{"path", LOTTIE_MASK_ID}, {offset_param, {{"keyframes", keys}}}}},
+      {"steps", json::array({{{"bake", {{"name", BAKE_STEP}}}}})}};
+  json write = {{"mask", LOTTIE_MASK_ID},
+                {"follower", options.followers.front()},
+                {"turn", options.turn.value_or(0)},
+                {"reparent", options.reparent},
+                {"keys", keys_choice.compact ? "compact" : "every-frame"},
+                {"tolerance", {keys_choice.pixels, keys_choice.degrees}},
+                {"preview", options.preview.has_value()},
+                {"name", input.stem().string() + "-follow"}};
+  if (!train.empty()) {
+    for (json& s : train_steps) scene["steps"].push_back(std::move(s));
+    write["bake"] = BAKE_STEP;
+    write["train"] = std::move(train);
+  }
+  if (*orient != lottie::Orient::PATH) write["orient"] = options.orient;
+  if (options.trail) write["trail"] = true;
+  if (options.replace_trim) write["replace_trim"] = true;
+  scene["steps"].push_back({{"write_lottie", std::move(write)}});
   std::string taken;
   if (options.path != path.Name() && options.path != path.Pointer())
     taken = "\"" + path.Name() + "\" (" + path.Pointer() + "), the layer's one path";
   return {scene.dump(2) + "\n", input,     std::move(loaded), taken,
-          std::move(package),   animation, follower_pointer};
+          std::move(package),   animation, follower_pointers};
 }
 
 std::string ReadText(const std::filesystem::path& file) {
@@ -356,7 +416,8 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   const BakeSummary& bake = result.bakes.at(0);
   out << "  baked " << BakeSummaryText(bake) << "\n";
   for (const std::string& note : summary.notes) out << "  follower: " << note << "\n";
-  out << "  \"" << summary.follower << "\": " << FollowKeysText(summary.report) << "\n";
+  for (const LottieSummary::Follower& follower : summary.followers)
+    out << "  \"" << follower.name << "\": " << FollowKeysText(follower.report) << "\n";
 
   try {
     auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -374,10 +435,12 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
         WriteLottiePreviewPage(page, written, *scene.FindMask(LOTTIE_MASK_ID)->lottie, *script);
       }
     }
-    const nlohmann::ordered_json::json_pointer follower(made.follower_pointer);
-    for (const std::string& warning : SlotWarnings(
-             made.document->Json()[follower], nlohmann::ordered_json::parse(written)[follower]))
-      out << "  warning: " << warning << "\n";
+    const nlohmann::ordered_json after = nlohmann::ordered_json::parse(written);
+    for (const std::string& pointer : made.follower_pointers) {
+      const nlohmann::ordered_json::json_pointer follower(pointer);
+      for (const std::string& warning : SlotWarnings(made.document->Json()[follower], after[follower]))
+        out << "  warning: " << warning << "\n";
+    }
     std::string where;
     if (made.package && !NamedLike(target, ".json")) {
       refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {

@@ -18,14 +18,20 @@ struct LottieOptions {
   // In a package, the animation's id; default the manifest's initial animation.
   std::optional<std::string> animation;
   std::string path;      // a name ("Road/Group 1/Path 1") or a JSON pointer
-  std::string follower;  // a layer's name, or "#ind"
+  // Layers' names, or "#ind": the first in front, each next one `spacing` behind
+  // (per cent on an open path, degrees on a closed one).
+  std::vector<std::string> followers;
+  std::optional<double> spacing;
   // "FRAME=VALUE": the Offset at frames of the composition, linear between; per
   // cent on an open path, degrees on a closed one. None: 0 to 100 % (or 360
   // degrees) over the path layer's frames.
   std::vector<std::string> offsets;
-  double turn = 0;                               // the direction the art faces, 0 up, 90 right
-  std::string keys = "compact";                  // or "every-frame": one keyframe a frame
-  std::string tolerance = "0.05,0.1";            // "PX,DEG" for compact keys
+  std::optional<double> turn;  // the direction the art faces, 0 up, 90 right
+  std::string orient = "path";  // "path", "none" or "flip" (which needs the turn)
+  bool trail = false;           // the path drawn up to the first follower
+  bool replace_trim = false;    // a Trim Paths in the path's group gives way to the trail
+  std::string keys = "compact";  // or "every-frame": one keyframe a frame
+  std::string tolerance = "0.05,0.1";  // "PX,DEG" for compact keys
   // Default: IN-follow.json (IN-follow.lottie for a package) beside IN. A package
   // is written as a package unless the name ends in .json; a JSON input is packed
   // into a new package when the name ends in .lottie.

@@ -83,17 +83,39 @@ int main(int argc, char** argv) {
       ->add_option("--path", lottie.path,
                    "The path: \"Layer/Group/Path\", \"Layer/mask:Mask 1\" or a JSON pointer")
       ->required();
-  lottie_cmd->add_option("--follower", lottie.follower, "The layer that follows: a name or #ind")
-      ->required();
+  lottie_cmd
+      ->add_option("--follower", lottie.followers,
+                   "The layer that follows: a name or #ind; several (repeated or NAME,NAME) "
+                   "follow in a train, the first in front")
+      ->required()
+      ->delimiter(',');
+  double lottie_spacing = 0;
+  CLI::Option* lottie_spacing_opt = lottie_cmd->add_option(
+      "--spacing", lottie_spacing,
+      "How far each next follower is behind the one before it: per cent (open path) or "
+      "degrees (closed)");
   lottie_cmd
       ->add_option("--offset", lottie.offsets,
                    "FRAME=VALUE,...: the offset along the path at frames of the composition, "
                    "per cent (open path) or degrees (closed) [default: 0 to 100 % or 360 over the "
                    "path layer's frames]")
       ->delimiter(',');
-  lottie_cmd->add_option("--turn", lottie.turn,
-                         "The way the follower's art faces unrotated, degrees clockwise from up "
-                         "(90: drawn facing right)");
+  double lottie_turn = 0;
+  CLI::Option* lottie_turn_opt =
+      lottie_cmd->add_option("--turn", lottie_turn,
+                             "The way the follower's art faces unrotated, degrees clockwise from "
+                             "up (90: drawn facing right)");
+  lottie_cmd
+      ->add_option("--orient", lottie.orient,
+                   "path: the art turns with the path; none: it keeps its rotation; flip: it "
+                   "turns while travelling rightwards and is mirrored, not turned upside down, "
+                   "while travelling leftwards (needs --turn)")
+      ->check(CLI::IsMember({"path", "none", "flip"}))
+      ->capture_default_str();
+  lottie_cmd->add_flag("--trail", lottie.trail,
+                       "Draw the path's line up to the (first) follower: a Trim Paths in its group");
+  lottie_cmd->add_flag("--replace-trim", lottie.replace_trim,
+                       "With --trail: replace a Trim Paths the path's group has already");
   lottie_cmd->add_option("--keys", lottie.keys,
                          "compact: as few keyframes as the tolerance allows, exact between frames; "
                          "every-frame: one linear keyframe a frame")
@@ -138,6 +160,8 @@ int main(int argc, char** argv) {
   if (*lottie_out_opt) lottie.out = lottie_out;
   if (*lottie_preview_opt) lottie.preview = lottie_preview;
   if (*lottie_animation_opt) lottie.animation = lottie_animation;
+  if (*lottie_turn_opt) lottie.turn = lottie_turn;
+  if (*lottie_spacing_opt) lottie.spacing = lottie_spacing;
   // Progress lines only on a terminal: logs and pipes get the results alone.
   demo.progress = run.progress = lottie.progress = ::isatty(STDOUT_FILENO) == 1;
 

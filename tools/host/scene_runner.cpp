@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -269,6 +270,13 @@ class SceneRun {
 
  private:
   std::optional<BakedShape> baked_shape_;  // the last bake's path
+  // Each named bake's streams as they stood after it, and its path: a train's
+  // followers are baked one after another, each writing over the last's keyframes.
+  struct Baked {
+    std::vector<output::StreamRecord> streams;
+    std::optional<BakedShape> shape;
+  };
+  std::map<std::string, Baked> baked_;
   // "scene.json: /steps/3": where a message is about.
   std::string Place(const std::string& where) const { return scene_.file + ": " + where; }
   std::string At(const std::string& where) const { return Place(where) + ": "; }
@@ -476,6 +484,7 @@ class SceneRun {
                                                StreamOf(streams, PARAM_ANGLE));
     }
     summary.keyframes = samples.size();
+    baked_[step.name] = {streams, baked_shape_};
 
     output::WriteBakeCsv(folder_.Stage(scene::BakeCsvPath(step)), scene_.time, samples);
     output::WriteKeyframesJson(folder_.Stage(scene::BakeKeyframesPath(step)), scene_.time, streams);
@@ -495,15 +504,30 @@ class SceneRun {
   std::string Run(const Step& step, const scene::WriteLottieStep& write) {
     const scene::Mask& mask = *scene_.FindMask(write.mask);
     const scene::LottieMaskSource& source = *mask.lottie;
-    const lottie::FollowMotion motion = BakedMotion(StreamRecords(), scene_, mask, baked_shape_);
+    // Each follower's motion: a named bake's, or the keyframes as they stand.
+    auto motion_of = [&](const std::string& bake) {
+      if (bake.empty()) return BakedMotion(StreamRecords(), scene_, mask, baked_shape_);
+      const auto found = baked_.find(bake);
+      if (found == baked_.end())
+        throw RunFailure(At(step.where) + "no bake step named \"" + bake + "\" ran before it");
+      return BakedMotion(found->second.streams, scene_, mask, found->second.shape);
+    };
+    std::vector<lottie::FollowerMotion> motions{{write.follow, motion_of(write.bake)}};
+    for (const scene::WriteLottieStep::Next& next : write.train) {
+      lottie::FollowRequest request = write.follow;
+      request.follower = next.follower;
+      motions.push_back({request, motion_of(next.bake)});
+    }
     LottieSummary summary;
     summary.step = step.name;
     summary.follower = write.follow.follower;
     try {
       lottie::FollowResult follow =
-          lottie::WriteFollow(*source.document, source.layer, write.follow, motion);
+          lottie::WriteFollowers(*source.document, source.layer, motions, write.trail);
       summary.notes = std::move(follow.notes);
       summary.report = follow.report;
+      for (std::size_t i = 0; i < motions.size(); ++i)
+        summary.followers.push_back({motions[i].request.follower, follow.reports[i]});
       const std::string text = follow.animation.dump();
       summary.file = scene::LottiePath(step);
       output::WriteTextAtomically(folder_.Stage(summary.file), text);

@@ -45,8 +45,13 @@ struct LottieSummary {
   std::filesystem::path file;     // the copy, relative to the output folder
   std::filesystem::path preview;  // its preview, or empty
   std::string follower;
-  refhost::lottie::FollowReport report;  // keys and bytes written
-  std::vector<std::string> notes;         // what of the follower was replaced
+  refhost::lottie::FollowReport report;  // keys and bytes written, for the first follower
+  std::vector<std::string> notes;         // what of the followers was replaced
+  struct Follower {
+    std::string name;
+    refhost::lottie::FollowReport report;
+  };
+  std::vector<Follower> followers;  // every follower, the first one first
 };
 
 struct RunResult {
