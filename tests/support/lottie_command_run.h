@@ -16,7 +16,7 @@ inline thimbleroute_cli::LottieOptions RoadFollow(const std::filesystem::path& i
   thimbleroute_cli::LottieOptions options;
   options.input = input;
   options.path = "Road/Group 1/Path 1";
-  options.follower = "Car";
+  options.followers = {"Car"};
   options.turn = 90;  // the car is drawn facing right
   options.module = THIMBLEROUTE_MODULE_PATH;
   return options;

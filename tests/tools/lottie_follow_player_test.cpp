@@ -662,9 +662,12 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
     if (c.trail) {
       const double f = c.fraction(frame, 0);
       const double behind = f - 0.04, ahead = f + 0.04;
-      if (closed ? wrap(f) > 0.04 : behind > 0) EXPECT_TRUE(IsRoad(image, curve.At(wrap(behind)).first)) << "no trail behind";
-      if (closed ? wrap(ahead) > 0.04 : ahead < 1)
+      if (closed ? wrap(f) > 0.04 : behind > 0) {
+        EXPECT_TRUE(IsRoad(image, curve.At(wrap(behind)).first)) << "no trail behind";
+      }
+      if (closed ? wrap(ahead) > 0.04 : ahead < 1) {
         EXPECT_FALSE(IsRoad(image, curve.At(closed ? wrap(ahead) : ahead).first)) << "road ahead";
+      }
     }
   }
 
@@ -743,7 +746,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Car", "Dot 2", "Dot 3"},
                   ROAD_GROUP,
                   "/layers/3/shapes/0/it/0/ks/k",
-                  [](double f, std::size_t k) { return std::clamp(f / 119 - 0.25 * k, 0.0, 1.0); },
+                  [](double f, std::size_t k) { return std::clamp(f / 119 - 0.25 * static_cast<double>(k), 0.0, 1.0); },
                   {40, 70, 100, 119},
                   true},
         TrainCase{"ClosedMaskTrainWrapsPast360",
@@ -758,7 +761,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Car", "Dot 2", "Dot 3"},
                   IDENTITY,
                   "/layers/4/masksProperties/0/pt/k",
-                  [](double f, std::size_t k) { return 1.5 * f / 119 - 0.25 * k; },
+                  [](double f, std::size_t k) { return 1.5 * f / 119 - 0.25 * static_cast<double>(k); },
                   {0, 30, 70, 100, 118}},
         TrainCase{"FlipOnALoopPast360WithTheTrail",
                   UseRectangleRoad,
@@ -787,7 +790,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Car", "Dot 2"},
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/2/shapes/0/it/0/ks/k",
-                  [](double f, std::size_t k) { return 1.5 * f / 119 - k / 9.0; },
+                  [](double f, std::size_t k) { return 1.5 * f / 119 - static_cast<double>(k) / 9.0; },
                   {10, 30, 55, 70, 90, 100},
                   true,
                   true}),

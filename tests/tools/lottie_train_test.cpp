@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {0, 100},
                   {{60, 660}, {-30, 570}, {-120, 480}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct OrientCase {
   const char* name;
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrientCase{"FlipStartingVertical", {0, 0, 300}, Orient::FLIP, {true, true, true}, {},
                    {90, 90, 30}},
         OrientCase{"PathNeverMirrors", {90, 270}, Orient::PATH, {false, false}, {}, {0, 180}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The trail's place: right after the path, the group's own Trim Paths gone when
 // replaced, and nothing else in the group moved.
