@@ -107,7 +107,8 @@ TEST(SceneRun, DemoWritesEveryFileItAnnounces) {
                                        "demo/lottie/lottie.min.js",
                                        "demo/lottie/road-and-cars.json",
                                        "demo/lottie/road-and-cars-follow.json",
-                                       "demo/lottie/road-and-cars-follow-preview.png"};
+                                       "demo/lottie/road-and-cars-follow-preview.png",
+                                       "demo/lottie/road-and-cars-follow-preview.html"};
   std::set<std::size_t> ranges_listed;
   for (const scene::PlannedFile& file : plan) {
     expected.push_back((std::filesystem::path("demo") / file.path).string());
