@@ -232,8 +232,8 @@ json PositionKeys(const std::vector<PointKey>& keys, int dimensions, double dept
   return out;
 }
 
-// Compact keys of any value: linear, or held where the key holds; the last
-// without easing.
+// Compact keys of any value: linear, eased where the key carries easing, or held
+// where it holds; the last without easing.
 template <typename Key, typename Value>
 json CompactKeys(const std::vector<Key>& keys, Value value) {
   json out = json::array();
@@ -242,6 +242,14 @@ json CompactKeys(const std::vector<Key>& keys, Value value) {
     if (k + 1 < keys.size()) {
       if (keys[k].hold) {
         written["h"] = 1;
+      } else if constexpr (requires { keys[k].easing; }) {
+        if (const auto& e = keys[k].easing) {
+          written["o"] = {{"x", Short((*e)[0])}, {"y", Short((*e)[1])}};
+          written["i"] = {{"x", Short((*e)[2])}, {"y", Short((*e)[3])}};
+        } else {
+          written["o"] = LinearOut();
+          written["i"] = LinearIn();
+        }
       } else {
         written["o"] = LinearOut();
         written["i"] = LinearIn();
@@ -457,7 +465,9 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
            Number(off.worst * magnification) + " px (at frame " +
            Number(samples[off.sample].frame) + "); the bake's samples key them instead");
     }
-    const std::vector<ScalarKey> rotation = Rounded(SimplifiedKeys(turns, 0.8 * degrees), degrees);
+    // A steadily turning heading is a curve in time: eased keys follow it far
+    // longer than straight ones.
+    const std::vector<ScalarKey> rotation = EasedKeys(turns, 0.8 * degrees);
     report.worst_pixels = DeviationFrom(position, points).worst * magnification;
     report.worst_degrees = DeviationFrom(rotation, turns).worst;
     if (report.worst_pixels > request.tolerance.pixels)
