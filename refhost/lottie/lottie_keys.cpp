@@ -544,14 +544,20 @@ std::optional<ScalarKey> FitSpan(const std::vector<ScalarSample>& samples, std::
   } else if (aa + 2 * ab + bb > 0) {
     a = b = (ar + br) / (aa + 2 * ab + bb);
   }
-  // Handles rounded so that they move the value less than a tenth of the tolerance.
-  const int decimals = DecimalsFor(0.1 * tolerance / std::abs(change));
-  const std::array<double, 4> easing{EASE_OUT_X, RoundTo(a / change, decimals), EASE_IN_X,
-                                     RoundTo(b / change, decimals)};
   // Handles far outside the span's range say the fit chases noise, not a turn.
-  if (std::abs(easing[1]) > 4 || std::abs(easing[3]) > 4 || !holds(easing)) return std::nullopt;
-  from.easing = easing;
-  return end;
+  if (std::abs(a / change) > 4 || std::abs(b / change) > 4) return std::nullopt;
+  // Handles with the fewest decimals that hold, up to those that move the value
+  // less than a tenth of the tolerance.
+  const int most = std::max(2, DecimalsFor(0.1 * tolerance / std::abs(change)));
+  for (int decimals = 2; decimals <= most; ++decimals) {
+    const std::array<double, 4> easing{EASE_OUT_X, RoundTo(a / change, decimals), EASE_IN_X,
+                                       RoundTo(b / change, decimals)};
+    if (holds(easing)) {
+      from.easing = easing;
+      return end;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
