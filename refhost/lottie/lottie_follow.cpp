@@ -373,8 +373,8 @@ json PositionKeys(const std::vector<PointKey>& keys, int dimensions, double dept
   return out;
 }
 
-// Compact keys of any value: linear, or held where the key holds; the last
-// without easing.
+// Compact keys of any value: linear, eased where the key carries easing, or held
+// where it holds; the last without easing.
 template <typename Key, typename Value>
 json CompactKeys(const std::vector<Key>& keys, Value value) {
   json out = json::array();
@@ -383,6 +383,14 @@ json CompactKeys(const std::vector<Key>& keys, Value value) {
     if (k + 1 < keys.size()) {
       if (keys[k].hold) {
         written["h"] = 1;
+      } else if constexpr (requires { keys[k].easing; }) {
+        if (const auto& e = keys[k].easing) {
+          written["o"] = {{"x", Short((*e)[0])}, {"y", Short((*e)[1])}};
+          written["i"] = {{"x", Short((*e)[2])}, {"y", Short((*e)[3])}};
+        } else {
+          written["o"] = LinearOut();
+          written["i"] = LinearIn();
+        }
       } else {
         written["o"] = LinearOut();
         written["i"] = LinearIn();
@@ -672,7 +680,9 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
            Number(off.worst * magnification) + " px (at frame " +
            Number(samples[off.sample].frame) + "); the bake's samples key them instead");
     }
-    std::vector<ScalarKey> rotation = Rounded(SimplifiedKeys(turns, 0.8 * degrees), degrees);
+    // A steadily turning heading is a curve in time: eased keys follow it far
+    // longer than straight ones.
+    std::vector<ScalarKey> rotation = EasedKeys(turns, 0.8 * degrees);
     std::vector<double> sample_times;
     for (const PointSample& point : points) sample_times.push_back(point.time);
     KeepJumpTimes(rotation, JumpTimes(turning.rotation_jumps, sample_times));

@@ -117,23 +117,17 @@ struct Layout {
   }
   double Total() const { return starts.back(); }
 
-  // The lap and segment a length falls in, and the length into that segment. A
-  // length exactly at a vertex falls in the segment that starts there, unless
-  // `before` asks for the one that ends there.
+  // The lap and segment a length falls in; a length exactly at a vertex falls in
+  // the segment that starts there.
   struct Place {
     double lap = 0;  // whole laps before (closed paths), times the total
     std::size_t segment = 0;
   };
-  Place PlaceOf(double length, bool before) const {
+  Place PlaceOf(double length) const {
     Place place;
-    if (closed && Total() > 0) {
-      double laps = std::floor(length / Total());
-      if (before && length - laps * Total() == 0) laps -= 1;
-      place.lap = laps * Total();
-    }
+    if (closed && Total() > 0) place.lap = std::floor(length / Total()) * Total();
     const double within = length - place.lap;
-    const auto it = before ? std::lower_bound(starts.begin() + 1, starts.end(), within)
-                           : std::upper_bound(starts.begin() + 1, starts.end(), within);
+    const auto it = std::upper_bound(starts.begin() + 1, starts.end(), within);
     place.segment = std::min<std::size_t>(it - starts.begin() - 1, cubics.size() - 1);
     return place;
   }
@@ -177,12 +171,21 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
   if (layout.cubics.empty() || motion.keys.empty()) return keys;
   const double total = layout.Total();
 
-  // The point at a length, as the segment it is found in has it.
-  auto point_at = [&](double length, bool before) {
-    const Layout::Place place = layout.PlaceOf(length, before);
-    const double into = length - place.lap - layout.starts[place.segment];
-    const double u = layout.measured[place.segment].ParameterAt(into);
-    return std::pair{place, u};
+  // The segment a part from length a to b lies in, and the parameters of its ends
+  // there. Stops fall at every vertex, so the part's middle names its segment; its
+  // ends may sit a rounding error across a vertex on later laps and are clamped.
+  struct Span {
+    Layout::Place place;
+    double u0 = 0, u1 = 0;
+  };
+  auto span_of = [&](double a, double b) {
+    Span span;
+    span.place = layout.PlaceOf(0.5 * (a + b));
+    const double start = span.place.lap + layout.starts[span.place.segment];
+    const Measured& measured = layout.measured[span.place.segment];
+    span.u0 = measured.ParameterAt(a - start);
+    span.u1 = measured.ParameterAt(b - start);
+    return span;
   };
 
   for (std::size_t k = 0; k < motion.keys.size(); ++k) {
@@ -222,11 +225,9 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
         while (!pending.empty()) {
           const auto [a, b] = pending.back();
           pending.pop_back();
-          const auto [place, u0] = point_at(a, b < a);
-          const double u1 =
-              layout.measured[place.segment].ParameterAt(b - place.lap - layout.starts[place.segment]);
+          const Span span = span_of(a, b);
           if (a != b && std::abs(b - a) > 4 * motion.tolerance &&
-              Uneven(Part(layout.cubics[place.segment], u0, u1), motion.tolerance)) {
+              Uneven(Part(layout.cubics[span.place.segment], span.u0, span.u1), motion.tolerance)) {
             pending.push_back({0.5 * (a + b), b});
             pending.push_back({a, 0.5 * (a + b)});
           } else {
@@ -243,16 +244,13 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
       key.time = s1 == s0 ? t0 : t0 + (t1 - t0) * (a - s0) / (s1 - s0);
       key.hold = from.hold && !last;
       // The part of the segment between the two lengths: the one both lie in.
-      const bool forwards = b >= a;
-      const auto [place, u0] = point_at(a, !forwards);
-      const Cubic& cubic = layout.cubics[place.segment];
-      const Vec p = PointOf(cubic, u0);
+      const Span span = span_of(a, b);
+      const Cubic& cubic = layout.cubics[span.place.segment];
+      const Vec p = PointOf(cubic, span.u0);
       key.x = p.x;
       key.y = p.y;
       if (b != a) {
-        const double into = b - place.lap - layout.starts[place.segment];
-        const double u1 = layout.measured[place.segment].ParameterAt(into);
-        const Cubic part = Part(cubic, u0, u1);
+        const Cubic part = Part(cubic, span.u0, span.u1);
         if (!Collinear(part)) {
           key.tangents = std::array<double, 4>{part[1].x - part[0].x, part[1].y - part[0].y,
                                                part[2].x - part[3].x, part[2].y - part[3].y};
@@ -326,7 +324,7 @@ std::vector<Key> Simplify(const std::vector<Sample>& samples, double tolerance, 
 }
 
 PointKey MakePointKey(const PointSample& s) { return {s.time, s.x, s.y, std::nullopt, false}; }
-ScalarKey MakeScalarKey(const ScalarSample& s) { return {s.time, s.value, false}; }
+ScalarKey MakeScalarKey(const ScalarSample& s) { return {s.time, s.value, false, std::nullopt}; }
 
 // The span a time falls in: the index of the key at or before it, or none
 // before the first.
@@ -335,6 +333,25 @@ std::ptrdiff_t SpanOf(const std::vector<Key>& keys, double time) {
   const auto it = std::upper_bound(keys.begin(), keys.end(), time,
                                    [](double t, const Key& k) { return t < k.time; });
   return (it - keys.begin()) - 1;
+}
+
+// A cubic Bézier from 0 to 1 with inner control values p1 and p2, at parameter s.
+double BezierAt(double s, double p1, double p2) {
+  const double u = 1 - s;
+  return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
+}
+
+// The share of a span's change an easing gives at a share of its time: the
+// parameter where the curve's x reaches that time, and the curve's y there.
+double EasedShare(const std::array<double, 4>& easing, double x) {
+  if (x <= 0) return 0;
+  if (x >= 1) return 1;
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 40; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (BezierAt(mid, easing[0], easing[2]) < x ? lo : hi) = mid;
+  }
+  return BezierAt(0.5 * (lo + hi), easing[1], easing[3]);
 }
 
 }  // namespace
@@ -376,7 +393,8 @@ double ScalarAt(const std::vector<ScalarKey>& keys, double time) {
   const ScalarKey& a = keys[static_cast<std::size_t>(k)];
   if (static_cast<std::size_t>(k) + 1 == keys.size() || a.hold) return a.value;
   const ScalarKey& b = keys[static_cast<std::size_t>(k) + 1];
-  return a.value + (b.value - a.value) * (time - a.time) / (b.time - a.time);
+  const double share = (time - a.time) / (b.time - a.time);
+  return a.value + (b.value - a.value) * (a.easing ? EasedShare(*a.easing, share) : share);
 }
 
 Deviation DeviationFrom(const std::vector<PointKey>& keys, const std::vector<PointSample>& samples) {
@@ -470,6 +488,138 @@ std::vector<ScalarKey> Rounded(std::vector<ScalarKey> keys, double tolerance) {
   });
   const int decimals = DecimalsFor(0.2 * tolerance);
   for (ScalarKey& key : keys) key.value = RoundTo(key.value, decimals);
+  return keys;
+}
+
+namespace {
+
+// A sample's time as written: the fewest decimals that keep it, up to six.
+double WrittenTime(double time) {
+  for (int decimals = 0; decimals < 6; ++decimals) {
+    if (std::abs(RoundTo(time, decimals) - time) < 1e-9) return RoundTo(time, decimals);
+  }
+  return RoundTo(time, 6);
+}
+
+// The temporal handles' x: a third and two thirds make the easing's time run
+// evenly with its parameter, so that its value is a cubic in time.
+constexpr double EASE_OUT_X = 0.33, EASE_IN_X = 0.67;
+
+// Fits the span from key `from` to the sample at `to`: the end key, straight if
+// straight interpolation holds every sample between, else eased by the least
+// squares cubic; none if neither holds.
+std::optional<ScalarKey> FitSpan(const std::vector<ScalarSample>& samples, std::size_t first,
+                                 std::size_t to, ScalarKey& from, double tolerance) {
+  ScalarKey end{WrittenTime(samples[to].time),
+                RoundTo(samples[to].value, DecimalsFor(0.2 * tolerance)), false, std::nullopt};
+  const double dt = end.time - from.time, change = end.value - from.value;
+  if (!(dt > 0)) return std::nullopt;
+  auto holds = [&](const std::optional<std::array<double, 4>>& easing) {
+    for (std::size_t k = first + 1; k < to; ++k) {
+      const double x = (samples[k].time - from.time) / dt;
+      const double share = easing ? EasedShare(*easing, x) : std::clamp(x, 0.0, 1.0);
+      if (std::abs(from.value + change * share - samples[k].value) > tolerance) return false;
+    }
+    return true;
+  };
+  if (holds(std::nullopt)) {
+    from.easing.reset();
+    return end;
+  }
+  if (std::abs(change) < tolerance) return std::nullopt;
+  // value - from - change x^3 = a 3(1-x)^2 x + b 3(1-x) x^2, with the handles'
+  // y = a / change and b / change.
+  double aa = 0, ab = 0, bb = 0, ar = 0, br = 0;
+  for (std::size_t k = first + 1; k < to; ++k) {
+    const double x = (samples[k].time - from.time) / dt;
+    const double a = 3 * (1 - x) * (1 - x) * x, b = 3 * (1 - x) * x * x;
+    const double r = samples[k].value - from.value - change * x * x * x;
+    aa += a * a, ab += a * b, bb += b * b, ar += a * r, br += b * r;
+  }
+  const double det = aa * bb - ab * ab;
+  double a = 0, b = 0;
+  if (std::abs(det) > 1e-12 * std::max(1.0, aa * bb)) {
+    a = (ar * bb - br * ab) / det;
+    b = (br * aa - ar * ab) / det;
+  } else if (aa + 2 * ab + bb > 0) {
+    a = b = (ar + br) / (aa + 2 * ab + bb);
+  }
+  // Handles far outside the span's range say the fit chases noise, not a turn.
+  if (std::abs(a / change) > 4 || std::abs(b / change) > 4) return std::nullopt;
+  // Handles with the fewest decimals that hold, up to those that move the value
+  // less than a tenth of the tolerance.
+  const int most = std::max(2, DecimalsFor(0.1 * tolerance / std::abs(change)));
+  for (int decimals = 2; decimals <= most; ++decimals) {
+    const std::array<double, 4> easing{EASE_OUT_X, RoundTo(a / change, decimals), EASE_IN_X,
+                                       RoundTo(b / change, decimals)};
+    if (holds(easing)) {
+      from.easing = easing;
+      return end;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<ScalarKey> EasedKeys(const std::vector<ScalarSample>& samples, double tolerance) {
+  std::vector<ScalarKey> keys;
+  if (samples.empty()) return keys;
+  const int decimals = DecimalsFor(0.2 * tolerance);
+  std::size_t start = 0;
+  while (start < samples.size()) {
+    // A stretch without jumps, keyed from its first sample to its last.
+    std::size_t stop = start + 1;
+    while (stop < samples.size() && !samples[stop].jump) ++stop;
+    const std::size_t last = stop - 1;
+    keys.push_back({WrittenTime(samples[start].time), RoundTo(samples[start].value, decimals),
+                    false, std::nullopt});
+    std::size_t anchor = start;
+    while (anchor < last) {
+      // The farthest sample a span from the anchor reaches: doubling, then halving.
+      ScalarKey from = keys.back();
+      std::size_t good = anchor + 1;
+      ScalarKey from_good = from;
+      std::optional<ScalarKey> end = FitSpan(samples, anchor, good, from_good, tolerance);
+      std::size_t bad = last + 1;
+      for (std::size_t step = 2; anchor + step <= last; step *= 2) {
+        ScalarKey trial = from;
+        if (auto fitted = FitSpan(samples, anchor, anchor + step, trial, tolerance)) {
+          good = anchor + step, end = fitted, from_good = trial;
+        } else {
+          bad = anchor + step;
+          break;
+        }
+      }
+      if (bad == last + 1 && good != last) {
+        ScalarKey trial = from;
+        if (auto fitted = FitSpan(samples, anchor, last, trial, tolerance)) {
+          good = last, end = fitted, from_good = trial;
+        } else {
+          bad = last;
+        }
+      }
+      while (bad - good > 1) {
+        const std::size_t mid = good + (bad - good) / 2;
+        ScalarKey trial = from;
+        if (auto fitted = FitSpan(samples, anchor, mid, trial, tolerance)) {
+          good = mid, end = fitted, from_good = trial;
+        } else {
+          bad = mid;
+        }
+      }
+      if (!end) {  // not even the next sample: keyed straight there, as written
+        end = ScalarKey{WrittenTime(samples[good].time), RoundTo(samples[good].value, decimals),
+                        false, std::nullopt};
+        from_good = from;
+      }
+      keys.back() = from_good;
+      keys.push_back(*end);
+      anchor = good;
+    }
+    if (stop < samples.size()) keys.back().hold = true;
+    start = stop;
+  }
   return keys;
 }
 

@@ -26,10 +26,14 @@ struct PointKey {
   bool hold = false;
 };
 
+// A scalar keyframe. With `easing` the value runs to the next key's along the
+// file's temporal Bézier (`o` and `i`: out x, out y, in x, in y), which players
+// apply to rotations too; without it, straight.
 struct ScalarKey {
   double time = 0;
   double value = 0;
   bool hold = false;
+  std::optional<std::array<double, 4>> easing;
 };
 
 // A sample of a motion: where it is at a time (frames). `jump` marks a sample the
@@ -78,6 +82,14 @@ std::vector<PointKey> PathKeys(const PathMotion& motion);
 // becomes a hold key at the sample before it.
 std::vector<PointKey> SimplifiedKeys(const std::vector<PointSample>& samples, double tolerance);
 std::vector<ScalarKey> SimplifiedKeys(const std::vector<ScalarSample>& samples, double tolerance);
+
+// The fewest scalar keys, each at a sample, whose temporal easing keeps every
+// sample within `tolerance`: each key's span is fitted with a cubic easing (least
+// squares over the samples in it, checked at every one with the values, times and
+// handles as written) and grown as far as the fit holds. Values are rounded to a
+// fifth of the tolerance, handles to what their span needs. A jump becomes a hold
+// key at the sample before it.
+std::vector<ScalarKey> EasedKeys(const std::vector<ScalarSample>& samples, double tolerance);
 
 // Where a player puts the motion at a time: the first key's value before it, the
 // last's after it.

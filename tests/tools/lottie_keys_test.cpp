@@ -28,6 +28,17 @@ MaskGeometry Circle() {
            {-100, 0, 0, K, 0, -K}}};
 }
 
+// A circle of radius 200 whose vertices fall, on later laps, a rounding error
+// short of where the lap's length puts them.
+MaskGeometry WideCircle() {
+  constexpr double W = 110.4;
+  return {true,
+          {{400, 100, -W, 0, W, 0},
+           {600, 300, 0, -W, 0, W},
+           {400, 500, W, 0, -W, 0},
+           {200, 300, 0, W, 0, -W}}};
+}
+
 // A corner, a straight run and a curve.
 MaskGeometry Road() {
   return {false, {{0, 0, 0, 0, 0, 0}, {200, 0, 0, 0, 80, 0}, {200, 150, 80, 0, 0, 0}}};
@@ -84,6 +95,7 @@ struct AlongCase {
   MaskGeometry path;
   std::vector<PathMotion::Key> keys;  // lengths as shares of the path's length
   std::size_t most_keys;              // the keys it may take
+  double split = 0;                   // the motion's tolerance for players that go by parameter
 };
 
 void PrintTo(const AlongCase& c, std::ostream* os) { *os << c.name; }
@@ -93,7 +105,7 @@ class PathKeysFollow : public ::testing::TestWithParam<AlongCase> {};
 TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
   const AlongCase& c = GetParam();
   const double length = PathLength(c.path);
-  PathMotion motion{c.path, c.keys, 0};
+  PathMotion motion{c.path, c.keys, c.split};
   for (PathMotion::Key& key : motion.keys) key.length *= length;
   const std::vector<PointKey> keys = Rounded(PathKeys(motion), 0.05);
   EXPECT_LE(keys.size(), c.most_keys);
@@ -133,6 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                   12},
         AlongCase{"ForthAPauseAndBack", Road(), {{0, 0.1, false}, {10, 0.9, false}, {14, 0.9, false}, {20, 0.2, false}}, 8},
         AlongCase{"BackwardsPastTheStartOfALoop", Circle(), {{0, 0.3, false}, {20, -0.6, false}}, 6},
+        AlongCase{"ThreeLapsSplitWherePlayersGoByParameter",
+                  WideCircle(),
+                  {{0, 0, false}, {59, 3, false}},
+                  60,
+                  0.8},
         AlongCase{"AJumpHeldUntilItHappens",
                   Road(),
                   {{0, 0.2, true}, {5, 0.7, false}, {9, 0.8, false}},
@@ -170,6 +187,46 @@ TEST(SimplifiedKeys, StayWithinTheToleranceOfEverySample) {
   }
 }
 
+// Eased keys as players apply their temporal Béziers: a heading that turns ever
+// faster takes a few keys where straight ones take many, a steady turn its ends
+// only, and a jump is held up to its instant.
+TEST(EasedKeys, FewerKeysWithinTheToleranceOfEverySample) {
+  struct Case {
+    const char* name;
+    std::function<double(double)> value;
+    std::size_t most_keys;
+  };
+  for (const Case& c :
+       {Case{"steady turn", [](double t) { return 12 * t - 90; }, 2},
+        Case{"tightening spiral", [](double t) { return 900 * std::log(1 + t / 10); }, 30},
+        Case{"wrap", [](double t) { return t < 20.5 ? 4 * t : 4 * t - 360; }, 4}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<ScalarSample> samples;
+    for (int i = 0; i <= 240; ++i) {
+      const double t = i / 4.0;
+      samples.push_back({t, c.value(t), i > 0 && std::abs(c.value(t) - c.value(t - 0.25)) > 90});
+    }
+    const std::vector<ScalarKey> keys = EasedKeys(samples, 0.08);
+    EXPECT_LE(keys.size(), c.most_keys);
+    EXPECT_LE(DeviationFrom(keys, samples).worst, 0.08);
+    const std::size_t straight = Rounded(SimplifiedKeys(samples, 0.08), 0.1).size();
+    if (std::string(c.name) == "tightening spiral") {
+      EXPECT_LE(keys.size() * 3, straight);
+    }
+    for (const ScalarKey& key : keys) {
+      if (!key.easing) continue;
+      EXPECT_GE((*key.easing)[0], 0.0);
+      EXPECT_LE((*key.easing)[2], 1.0);
+    }
+    if (std::string(c.name) == "wrap") {
+      ASSERT_EQ(keys.size(), 4u);
+      EXPECT_TRUE(keys[1].hold);
+      EXPECT_EQ(keys[2].time, 20.5);
+      EXPECT_EQ(ScalarAt(keys, 20.49), keys[1].value);
+    }
+  }
+}
+
 TEST(SimplifiedKeys, PointsWithinTheirDistance) {
   std::vector<PointSample> samples;
   for (int i = 0; i <= 240; ++i) {
@@ -183,7 +240,9 @@ TEST(SimplifiedKeys, PointsWithinTheirDistance) {
 
 TEST(Rounded, NumbersToTheToleranceAndWholeFramesStayWhole) {
   const std::vector<ScalarKey> keys =
-      Rounded(std::vector<ScalarKey>{{0, 1.23456, false}, {10, 20.98765, false}, {10.333333333, 21.5, false}},
+      Rounded(std::vector<ScalarKey>{{0, 1.23456, false, std::nullopt},
+                                     {10, 20.98765, false, std::nullopt},
+                                     {10.333333333, 21.5, false, std::nullopt}},
               0.1);
   EXPECT_EQ(keys[0].value, 1.23);
   EXPECT_EQ(keys[1].time, 10.0);
