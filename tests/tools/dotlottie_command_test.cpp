@@ -12,6 +12,7 @@
 
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "host/lottie_train_demo.h"
 #include "lottie_command_run.h"
 #include "lottie_validator.h"
 #include "refhost/lottie/dotlottie_package.h"
@@ -80,6 +81,27 @@ TEST(DotLottieCommand, PacksAJsonFileOnRequestAndWritesJsonFromAPackageOnRequest
   options.out = dir / "again.json";
   ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
   EXPECT_EQ(json::parse(ReadBytes(dir / "again.json"))["layers"][0]["ks"]["p"]["a"], 1);
+}
+
+// Every option of the follow works inside a package as in the JSON itself: the
+// demo's train (three cars, a trail, flip past a full turn) written into a
+// package is the same animation, to the byte, as written into the JSON file.
+TEST(DotLottieCommand, FollowsATrainWithATrailAndFlipInsideAPackageAsInJson) {
+  TempDir dir;
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieTrainDemo(dir.Path(), THIMBLEROUTE_MODULE_PATH, false, out, err), EXIT_OK)
+      << err.str();
+  DotLottiePackage::WriteNew("cars", ReadBytes(dir / "road-and-cars.json"), dir / "cars.lottie");
+
+  LottieOptions options = RoadFollow(dir / "cars.lottie");
+  options.followers = {"Car", "Car 2", "Car 3"};
+  options.spacing = 30;
+  options.offsets = {"0=0", "119=540"};
+  options.orient = "flip";
+  options.trail = true;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  const DotLottiePackage written = DotLottiePackage::Load(dir / "cars-follow.lottie");
+  EXPECT_EQ(written.AnimationText("cars"), ReadBytes(dir / "road-and-cars-follow.json"));
 }
 
 TEST(DotLottieCommand, WarnsWhereASlotCouldOverrideTheBakedMotion) {
