@@ -22,8 +22,9 @@ TEST(ModuleFormat, AMacBundleNeedsTheMachOLoader) {
               std::string::npos)
         << ModuleLoadError(dir / name);
   }
-  std::filesystem::create_directories(dir / "Effect.bundle");
-  EXPECT_NE(ModuleLoadError(dir / "Effect.bundle").find("a folder, and not a .plugin bundle"),
+  // Not "Effect.bundle": Windows file names ignore case, and effect.bundle is a file.
+  std::filesystem::create_directories(dir / "Folder.bundle");
+  EXPECT_NE(ModuleLoadError(dir / "Folder.bundle").find("a folder, and not a .plugin bundle"),
             std::string::npos);
 }
 
