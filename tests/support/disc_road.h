@@ -14,24 +14,14 @@
 #include <variant>
 #include <vector>
 
+#include "lottie_json.h"
 #include "refhost/output/lottie_player.h"
 
 inline nlohmann::ordered_json DiscOnTheRoad() {
   using json = nlohmann::ordered_json;
   std::ifstream in(std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json");
   json road = json::parse(in);
-  auto fixed = [](json value) { return json{{"a", 0}, {"k", std::move(value)}}; };
-  road["layers"][0]["shapes"] = json::array(
-      {{{"ty", "gr"},
-        {"nm", "Disc"},
-        {"it", json::array({{{"ty", "el"}, {"d", 1}, {"s", fixed({12, 12})}, {"p", fixed({0, 0})}},
-                            {{"ty", "fl"}, {"c", fixed({1, 0, 1, 1})}, {"o", fixed(100)}, {"r", 1}},
-                            {{"ty", "tr"},
-                             {"p", fixed({0, 0})},
-                             {"a", fixed({0, 0})},
-                             {"s", fixed({100, 100})},
-                             {"r", fixed(0)},
-                             {"o", fixed(100)}}})}}});
+  road["layers"][0]["shapes"] = lottie_json::Disc();
   return road;
 }
 

@@ -38,4 +38,23 @@ inline Json Layer(int ind, int ty, const std::string& name, double op,
       {"ao", 0},  {"ip", 0},    {"op", op}, {"st", 0},    {"bm", 0}};
 }
 
+// A shape layer's art: a disc of radius 6 centred on the layer's anchor, filled
+// with `colour` (RGBA, 0 to 1; magenta unless said otherwise), which the player
+// tests find by its colour.
+constexpr double DISC_RADIUS = 6;
+inline Json Disc(const Json& colour = {1, 0, 1, 1}) {
+  return Json::array(
+      {{{"ty", "gr"},
+        {"nm", "Disc"},
+        {"it",
+         Json::array({{{"ty", "el"}, {"d", 1}, {"s", Static({12, 12})}, {"p", Static({0, 0})}},
+                      {{"ty", "fl"}, {"c", Static(colour)}, {"o", Static(100)}, {"r", 1}},
+                      {{"ty", "tr"},
+                       {"p", Static({0, 0})},
+                       {"a", Static({0, 0})},
+                       {"s", Static({100, 100})},
+                       {"r", Static(0)},
+                       {"o", Static(100)}}})}}});
+}
+
 }  // namespace lottie_json

@@ -52,23 +52,8 @@ void Save(const std::filesystem::path& file, const json& doc) {
 using lottie_json::Linear;
 using lottie_json::Static;
 
-// The follower drawn as a disc of radius 6 centred on its anchor, magenta unless
-// said otherwise.
-constexpr double DISC_RADIUS = 6;
-json Disc(const json& colour = {1, 0, 1, 1}) {
-  return json::array(
-      {{{"ty", "gr"},
-        {"nm", "Disc"},
-        {"it",
-         json::array({{{"ty", "el"}, {"d", 1}, {"s", Static({12, 12})}, {"p", Static({0, 0})}},
-                      {{"ty", "fl"}, {"c", Static(colour)}, {"o", Static(100)}, {"r", 1}},
-                      {{"ty", "tr"},
-                       {"p", Static({0, 0})},
-                       {"a", Static({0, 0})},
-                       {"s", Static({100, 100})},
-                       {"r", Static(0)},
-                       {"o", Static(100)}}})}}});
-}
+using lottie_json::Disc;
+using lottie_json::DISC_RADIUS;
 
 struct Point {
   double x = 0, y = 0;
