@@ -46,24 +46,29 @@ const json* Find(const json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-// A layer's scale property, if it has one.
-const json* ScaleProperty(const Document& document, const LayerInfo& layer) {
+// A property of a layer's transform ("s" scale, "r" rotation), if it has one.
+const json* TransformProperty(const Document& document, const LayerInfo& layer, const char* key) {
   const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
-  return ks != nullptr ? Find(*ks, "s") : nullptr;
+  return ks != nullptr ? Find(*ks, key) : nullptr;
 }
 
-bool ScaleAnimated(const Document& document, const LayerInfo& layer) {
-  const json* s = ScaleProperty(document, layer);
-  return s != nullptr && IsAnimated(*s);
+bool TransformAnimated(const Document& document, const LayerInfo& layer, const char* key) {
+  const json* property = TransformProperty(document, layer, key);
+  return property != nullptr && IsAnimated(*property);
+}
+
+// The property's value at a frame of the layer's composition; empty without one.
+std::vector<double> TransformValue(const Document& document, const LayerInfo& layer,
+                                   const char* key, double frame) {
+  const json* property = TransformProperty(document, layer, key);
+  if (property == nullptr) return {};
+  return ValueAt(*property, layer.LocalFrame(frame),
+                 PropertyPlace{document.File(), layer.pointer + "/ks/" + key});
 }
 
 // A layer's own scale (1 = 100 %) at a frame of its composition.
 std::array<double, 2> ScaleOf(const Document& document, const LayerInfo& layer, double frame) {
-  const json* s = ScaleProperty(document, layer);
-  if (s == nullptr) return {1.0, 1.0};
-  const std::string pointer = layer.pointer + "/ks/s";
-  const std::vector<double> v =
-      ValueAt(*s, layer.LocalFrame(frame), PropertyPlace{document.File(), pointer});
+  const std::vector<double> v = TransformValue(document, layer, "s", frame);
   if (v.empty()) return {1.0, 1.0};
   return {v[0] / 100.0, (v.size() > 1 ? v[1] : v[0]) / 100.0};
 }
@@ -192,18 +197,8 @@ std::vector<ScalarSample> WithJumps(const std::vector<ScalarSample>& samples,
 
 // A layer's own rotation (degrees) at a frame of its composition.
 double RotationOf(const Document& document, const LayerInfo& layer, double frame) {
-  const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
-  const json* r = ks != nullptr ? Find(*ks, "r") : nullptr;
-  if (r == nullptr) return 0.0;
-  const std::vector<double> v =
-      ValueAt(*r, layer.LocalFrame(frame), PropertyPlace{document.File(), layer.pointer + "/ks/r"});
+  const std::vector<double> v = TransformValue(document, layer, "r", frame);
   return v.empty() ? 0.0 : v[0];
-}
-
-bool RotationAnimated(const Document& document, const LayerInfo& layer) {
-  const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks");
-  const json* r = ks != nullptr ? Find(*ks, "r") : nullptr;
-  return r != nullptr && IsAnimated(*r);
 }
 
 double ChainRotation(const Document& document, const std::vector<LayerInfo>& chain, double frame) {
@@ -284,21 +279,6 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
   if (const json* ddd = Find(layer, "ddd"); ddd != nullptr && ddd->is_number() && *ddd != 0)
     throw LottieError(at + " is a 3D layer; only a 2D layer can follow a path");
   return follower;
-}
-
-std::vector<double> UnwrappedRotations(const std::vector<FollowSample>& samples, double turn) {
-  std::vector<double> rotations;
-  rotations.reserve(samples.size());
-  for (const FollowSample& sample : samples) {
-    double rotation = sample.angle - turn;
-    if (!rotations.empty()) {
-      // The same direction, moved by whole turns to within half a turn of the last.
-      const double previous = rotations.back();
-      rotation = previous + std::remainder(rotation - previous, 360.0);
-    }
-    rotations.push_back(rotation);
-  }
-  return rotations;
 }
 
 namespace {
@@ -456,7 +436,7 @@ void KeepRotation(const Document& document, const LayerInfo& follower,
   bool chains_turn = false, chains_animated = false;
   for (const auto* chain : {&old_chain, &new_chain}) {
     for (const LayerInfo& l : *chain) {
-      const bool animated_here = RotationAnimated(document, l);
+      const bool animated_here = TransformAnimated(document, l, "r");
       chains_animated = chains_animated || animated_here;
       chains_turn = chains_turn || animated_here || RotationOf(document, l, first) != 0.0;
     }
@@ -466,7 +446,7 @@ void KeepRotation(const Document& document, const LayerInfo& follower,
     return RotationOf(document, follower, frame) + ChainRotation(document, old_chain, frame) -
            ChainRotation(document, new_chain, frame);
   };
-  if (!whole.empty() && (chains_animated || RotationAnimated(document, follower))) {
+  if (!whole.empty() && (chains_animated || TransformAnimated(document, follower, "r"))) {
     json keys = json::array();
     for (const FollowSample& sample : whole)
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame), json::array({kept(sample.frame)})));
@@ -557,6 +537,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
   }
 
   // One linear keyframe a whole frame: the bake as it is.
+  const Turning whole_turning = TurningOf(whole, follower, request);
   json every_position = {{"a", 0}, {"k", json::array({0.0, 0.0})}};
   json every_rotation = {{"a", 0}, {"k", -request.turn}};
   if (!whole.empty()) {
@@ -566,23 +547,23 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
                               PositionValue(sample.x, sample.y, dimensions, depth)));
     }
     every_position = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
-    const Turning turning = TurningOf(whole, follower, request);
     std::vector<double> times;
     std::vector<json> values;
     for (std::size_t i = 0; i < whole.size(); ++i) {
       times.push_back(follower.LocalFrame(whole[i].frame));
-      values.push_back(json::array({turning.orientation.rotations[i]}));
+      values.push_back(json::array({whole_turning.orientation.rotations[i]}));
     }
-    every_rotation = {{"a", 1}, {"k", Keyframes(TrackKeys(times, values, turning.rotation_jumps))}};
+    every_rotation = {
+        {"a", 1}, {"k", Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps))}};
   }
 
   // Scale: a child is scaled by its parents, so the follower's own scale is divided
   // by what the path's layer and its parents add, and multiplied by what it had
   // from its old parents, axis by axis. Where any of these scales is animated, the
   // follower's scale is keyed too.
-  bool animated = ScaleAnimated(document, follower);
+  bool animated = TransformAnimated(document, follower, "s");
   for (const auto* chain : {&old_chain, &new_chain}) {
-    for (const LayerInfo& l : *chain) animated = animated || ScaleAnimated(document, l);
+    for (const LayerInfo& l : *chain) animated = animated || TransformAnimated(document, l, "s");
   }
   auto compensated = [&](double frame) -> std::array<double, 2> {
     const std::array<double, 2> own = ScaleOf(document, follower, frame);
@@ -613,7 +594,6 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     }
     return jumps;
   };
-  const Turning whole_turning = TurningOf(whole, follower, request);
   const Turning turning = compact ? TurningOf(samples, follower, request) : whole_turning;
   const bool mirrors = !turning.orientation.switches.empty() ||
                        (!turning.orientation.mirrored.empty() && turning.orientation.mirrored[0]);
@@ -673,12 +653,13 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     } else {
       position = Rounded(SimplifiedKeys(points, 0.8 * pixels), pixels);
     }
-    const Deviation off = DeviationFrom(position, points);
+    Deviation off = DeviationFrom(position, points);
     if (off.worst > pixels) {
       const std::size_t spans = KeyFromSamples(position, points, pixels);
       note(std::to_string(spans) + " span(s) of its position left the bake by up to " +
            Number(off.worst * magnification) + " px (at frame " +
            Number(samples[off.sample].frame) + "); the bake's samples key them instead");
+      off = DeviationFrom(position, points);
     }
     // A steadily turning heading is a curve in time: eased keys follow it far
     // longer than straight ones.
@@ -686,7 +667,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     std::vector<double> sample_times;
     for (const PointSample& point : points) sample_times.push_back(point.time);
     KeepJumpTimes(rotation, JumpTimes(turning.rotation_jumps, sample_times));
-    report.worst_pixels = DeviationFrom(position, points).worst * magnification;
+    report.worst_pixels = off.worst * magnification;
     report.worst_degrees = DeviationFrom(rotation, turns).worst;
     if (report.worst_pixels > request.tolerance.pixels)
       note("its position is up to " + Number(report.worst_pixels) + " px from the bake");

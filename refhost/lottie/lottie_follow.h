@@ -134,7 +134,4 @@ FollowResult WriteFollow(const Document& document, const LayerInfo& path_layer,
 FollowResult WriteFollowers(const Document& document, const LayerInfo& path_layer,
                             const std::vector<FollowerMotion>& motions, const TrailRequest& trail);
 
-// Rotations for headings less the turn, each within 180 degrees of the one before.
-std::vector<double> UnwrappedRotations(const std::vector<FollowSample>& samples, double turn);
-
 }  // namespace refhost::lottie
