@@ -237,9 +237,9 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
       }
       stops = std::move(even);
     }
-    for (std::size_t j = 0; j + 1 < stops.size() || (last && j == 0); ++j) {
-      const double a = stops[j];
-      const double b = j + 1 < stops.size() ? stops[j + 1] : a;
+    // At least two stops: the last key's part is the point itself (s1 == s0).
+    for (std::size_t j = 0; j + 1 < stops.size(); ++j) {
+      const double a = stops[j], b = stops[j + 1];
       PointKey key;
       key.time = s1 == s0 ? t0 : t0 + (t1 - t0) * (a - s0) / (s1 - s0);
       key.hold = from.hold && !last;
@@ -259,7 +259,6 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
       // A pause repeats the point; one key for it is enough.
       if (!keys.empty() && keys.back().time == key.time) keys.pop_back();
       keys.push_back(key);
-      if (last) break;
     }
   }
   // A last key where the point already stands adds nothing.
@@ -577,37 +576,28 @@ std::vector<ScalarKey> EasedKeys(const std::vector<ScalarSample>& samples, doubl
     std::size_t anchor = start;
     while (anchor < last) {
       // The farthest sample a span from the anchor reaches: doubling, then halving.
-      ScalarKey from = keys.back();
+      const ScalarKey from = keys.back();
       std::size_t good = anchor + 1;
       ScalarKey from_good = from;
       std::optional<ScalarKey> end = FitSpan(samples, anchor, good, from_good, tolerance);
       std::size_t bad = last + 1;
+      // Whether a span from the anchor to the sample `to` fits; the farthest that
+      // does is `good`, the nearest that does not `bad`.
+      auto fits = [&](std::size_t to) {
+        ScalarKey trial = from;
+        const std::optional<ScalarKey> fitted = FitSpan(samples, anchor, to, trial, tolerance);
+        if (fitted) {
+          good = to, end = fitted, from_good = trial;
+        } else {
+          bad = to;
+        }
+        return fitted.has_value();
+      };
       for (std::size_t step = 2; anchor + step <= last; step *= 2) {
-        ScalarKey trial = from;
-        if (auto fitted = FitSpan(samples, anchor, anchor + step, trial, tolerance)) {
-          good = anchor + step, end = fitted, from_good = trial;
-        } else {
-          bad = anchor + step;
-          break;
-        }
+        if (!fits(anchor + step)) break;
       }
-      if (bad == last + 1 && good != last) {
-        ScalarKey trial = from;
-        if (auto fitted = FitSpan(samples, anchor, last, trial, tolerance)) {
-          good = last, end = fitted, from_good = trial;
-        } else {
-          bad = last;
-        }
-      }
-      while (bad - good > 1) {
-        const std::size_t mid = good + (bad - good) / 2;
-        ScalarKey trial = from;
-        if (auto fitted = FitSpan(samples, anchor, mid, trial, tolerance)) {
-          good = mid, end = fitted, from_good = trial;
-        } else {
-          bad = mid;
-        }
-      }
+      if (bad == last + 1 && good != last) fits(last);
+      while (bad - good > 1) fits(good + (bad - good) / 2);
       if (!end) {  // not even the next sample: keyed straight there, as written
         end = ScalarKey{WrittenTime(samples[good].time), RoundTo(samples[good].value, decimals),
                         false, std::nullopt};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lottie_text.h"
 #include "lottie_values.h"
 #include "lottie_walk.h"
 
@@ -39,27 +40,16 @@ void Outlines(const json& item, const std::string& pointer, std::vector<std::str
 }
 
 std::vector<std::string> OutlinesBetween(const json& items, const std::string& pointer,
-                                         std::size_t from, std::size_t to, std::size_t skip) {
+                                         std::size_t from, std::size_t to) {
   std::vector<std::string> names;
-  for (std::size_t i = from; i < to && i < items.size(); ++i) {
-    if (i != skip) Outlines(items[i], pointer + "/" + std::to_string(i), names);
-  }
+  for (std::size_t i = from; i < to && i < items.size(); ++i)
+    Outlines(items[i], pointer + "/" + std::to_string(i), names);
   return names;
-}
-
-std::string List(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
 }
 
 std::pair<std::string, std::size_t> Split(const std::string& pointer) {
   const std::size_t slash = pointer.rfind('/');
   return {pointer.substr(0, slash), std::stoul(pointer.substr(slash + 1))};
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 struct Length {
@@ -108,8 +98,8 @@ TrailSite PlanTrail(const Document& document, const LottiePath& path, bool repla
   std::tie(site.items, site.path_index) = Split(path.Pointer());
   const json& items = root[json::json_pointer(site.items)];
 
-  if (auto cut = OutlinesBetween(items, site.items, 0, site.path_index, site.path_index); !cut.empty()) {
-    throw LottieError(at + ": a Trim Paths after it in its group would cut " + List(cut) +
+  if (auto cut = OutlinesBetween(items, site.items, 0, site.path_index); !cut.empty()) {
+    throw LottieError(at + ": a Trim Paths after it in its group would cut " + JoinCut(cut, cut.size()) +
                       " as well");
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -119,15 +109,15 @@ TrailSite PlanTrail(const Document& document, const LottiePath& path, bool repla
       throw LottieError(at + ": its group already has a Trim Paths (" + trim +
                         "); give --replace-trim to replace it with the trail");
     }
-    if (auto cut = OutlinesBetween(items, site.items, site.path_index + 1, i, items.size());
+    if (auto cut = OutlinesBetween(items, site.items, site.path_index + 1, i);
         !cut.empty()) {
-      throw LottieError(at + ": the Trim Paths " + trim + " also trims " + List(cut) +
+      throw LottieError(at + ": the Trim Paths " + trim + " also trims " + JoinCut(cut, cut.size()) +
                         ", which replacing it would change");
     }
     site.replaced.push_back(i);
   }
   // A Trim Paths of an enclosing group, after the group the path is in, trims it too.
-  for (std::string inner = site.items; EndsWith(inner, "/it");) {
+  for (std::string inner = site.items; inner.ends_with("/it");) {
     const auto [outer, group_index] = Split(inner.substr(0, inner.size() - 3));
     const json& outer_items = root[json::json_pointer(outer)];
     for (std::size_t i = group_index + 1; i < outer_items.size(); ++i) {
