@@ -15,8 +15,6 @@ namespace refhost {
 namespace {
 
 constexpr std::size_t RECORD_HEADER_SIZE = 16;
-// The resource a Windows module carries its list in (read from the file elsewhere).
-[[maybe_unused]] constexpr int PIPL_RESOURCE_ID = 16000;
 // No property list comes near this; a larger file beside a module is not one.
 constexpr std::uintmax_t LARGEST_LIST_FILE = 64 * 1024;
 

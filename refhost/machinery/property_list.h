@@ -64,6 +64,10 @@ std::string_view EntryPointKey(PropertyListForm form = PropertyListForm::WINDOWS
 PropertyList ParsePropertyList(std::span<const std::uint8_t> bytes,
                                PropertyListForm form = PropertyListForm::WINDOWS);
 
+// The resource id a module carries its list under: "PIPL" on Windows, "PiPL" in a
+// Mac bundle's resource file.
+inline constexpr int PIPL_RESOURCE_ID = 16000;
+
 // The list of a loaded module. On Windows it is the module's "PIPL" resource 16000,
 // found through the resource functions on the loaded module (`library`, its
 // HMODULE); elsewhere it is the file the build writes beside the module, with the

@@ -28,8 +28,6 @@ namespace {
 namespace MachO = llvm::MachO;
 namespace fs = std::filesystem;
 
-// The property list: resource "PiPL" 16000 of the bundle's resource file.
-constexpr int PIPL_RESOURCE_ID = 16000;
 // No module this host loads comes near this; a larger file is refused unread.
 constexpr std::uintmax_t LARGEST_FILE = 256 * 1024 * 1024;
 
@@ -123,7 +121,7 @@ class MachOBundle : public LoadedCode {
       if (bind.library > 0 && static_cast<std::size_t>(bind.library) <= slice_.libraries.size()) {
         request.library = slice_.libraries[static_cast<std::size_t>(bind.library) - 1];
       } else if (bind.library == MachO::BIND_SPECIAL_DYLIB_FLAT_LOOKUP) {
-        request.library = "/usr/lib/libSystem.B.dylib";  // by name, wherever it is
+        request.library = macho::SYSTEM_LIBRARY;  // by name, wherever it is
       } else if (bind.library == MachO::BIND_SPECIAL_DYLIB_SELF) {
         request.library = "the module itself (weak definitions are not coalesced here)";
       } else if (bind.library == MachO::BIND_SPECIAL_DYLIB_MAIN_EXECUTABLE) {

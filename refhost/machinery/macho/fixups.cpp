@@ -116,8 +116,9 @@ void ReadBindStream(const Slice& slice, Extent extent, bool lazy, std::vector<Bi
   Stream in(slice.Bytes(extent), lazy ? "lazy bind information" : "bind information");
   Cursor cursor(slice, in);
   Bind bind;
+  const std::size_t most = MostPointers(slice);
   const auto emit = [&] {
-    if (binds.size() > MostPointers(slice)) in.Fail("more binds than the image holds pointers");
+    if (binds.size() > most) in.Fail("more binds than the image holds pointers");
     bind.address = cursor.Pointer();
     if (bind.symbol.empty()) in.Fail("a bind without a symbol");
     binds.push_back(bind);
@@ -179,8 +180,9 @@ std::vector<Rebase> ReadRebases(const Slice& slice) {
   Stream in(slice.Bytes(slice.rebase), "rebase information");
   Cursor cursor(slice, in);
   std::vector<Rebase> rebases;
+  const std::size_t most = MostPointers(slice);
   const auto emit = [&] {
-    if (rebases.size() > MostPointers(slice)) in.Fail("more rebases than the image holds pointers");
+    if (rebases.size() > most) in.Fail("more rebases than the image holds pointers");
     rebases.push_back({cursor.Pointer()});
     cursor.Advance(8);
   };

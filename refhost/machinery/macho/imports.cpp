@@ -20,7 +20,7 @@ namespace {
 // this process's C library and its one C++ runtime (libc++, libc++abi, LLVM's
 // libunwind), which use the same names as the Mac's.
 constexpr std::array<std::string_view, 3> SYSTEM_LIBRARIES = {
-    "/usr/lib/libSystem.B.dylib", "/usr/lib/libc++.1.dylib", "/usr/lib/libc++abi.dylib"};
+    SYSTEM_LIBRARY, "/usr/lib/libc++.1.dylib", "/usr/lib/libc++abi.dylib"};
 
 // Functions and objects bound by their C name (the Mach-O name without its
 // leading underscore) to the same name here: their arguments are scalars,

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace refhost::macho {
+
+// The C library's install name, which a bind by flat lookup is taken from.
+inline constexpr std::string_view SYSTEM_LIBRARY = "/usr/lib/libSystem.B.dylib";
 
 struct ImportRequest {
   std::string symbol;   // as the Mach-O file spells it: "_atan2"

@@ -39,8 +39,8 @@ struct Function {
   std::uint32_t lsda = 0;  // image offset of its language-specific data, 0 for none
 };
 
-std::vector<Function> ReadFunctions(std::span<const std::uint8_t> info) {
-  const auto header = Read<unwind_info_section_header>(info, 0);
+std::vector<Function> ReadFunctions(std::span<const std::uint8_t> info,
+                                    const unwind_info_section_header& header) {
   if (header.version != UNWIND_SECTION_VERSION) {
     Refuse("version " + std::to_string(header.version));
   }
@@ -273,9 +273,10 @@ UnwindEntries::UnwindEntries(const Slice& slice, const Image& image) {
   const auto header = Read<unwind_info_section_header>(info, 0);
   const Section* eh_frame = slice.FindSection("__TEXT", "__eh_frame");
   const std::uint64_t start = slice.Start();
+  const std::uint64_t image_size = slice.End() - start;
   const std::uint8_t* base = image.At(start);
 
-  const std::vector<Function> functions = ReadFunctions(info);
+  const std::vector<Function> functions = ReadFunctions(info, header);
   // One CIE per personality (index 0: none), made as the functions ask for them.
   std::map<std::uint32_t, std::size_t> cies;
   std::vector<std::size_t> fdes;
@@ -283,7 +284,7 @@ UnwindEntries::UnwindEntries(const Slice& slice, const Image& image) {
   for (const Function& function : functions) {
     // Mode 0: the function has no rules (it makes no calls to unwind through).
     if ((function.encoding & UNWIND_X86_64_MODE_MASK) == 0 || function.end == function.start) continue;
-    if (function.end > slice.End() - start) Refuse("a function outside the image");
+    if (function.end > image_size) Refuse("a function outside the image");
     if ((function.encoding & UNWIND_X86_64_MODE_MASK) == UNWIND_X86_64_MODE_DWARF) {
       const std::uint32_t offset = function.encoding & UNWIND_X86_64_DWARF_SECTION_OFFSET;
       if (eh_frame == nullptr || offset >= eh_frame->size) Refuse("an entry outside __eh_frame");
@@ -299,7 +300,7 @@ UnwindEntries::UnwindEntries(const Slice& slice, const Image& image) {
         // Each personality is an image offset of a pointer the binds filled in.
         const auto slot = Read<std::uint32_t>(
             info, header.personalityArraySectionOffset + 4ull * (personality_index - 1));
-        if (slot > slice.End() - start - 8) Refuse("a personality outside the image");
+        if (slot > image_size - 8) Refuse("a personality outside the image");
         std::memcpy(&personality, base + slot, 8);
         if (personality == 0) Refuse("a personality that was not bound");
       }

@@ -24,8 +24,6 @@ class UnwindEntries {
   UnwindEntries(const UnwindEntries&) = delete;
   UnwindEntries& operator=(const UnwindEntries&) = delete;
 
-  std::size_t Count() const { return registered_.size(); }
-
  private:
   std::vector<std::uint8_t> converted_;  // the CIEs and FDEs made here; never resized once built
   std::vector<std::uintptr_t> registered_;
