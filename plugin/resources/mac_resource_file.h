@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fixed_block_writer.h"
+
 constexpr std::size_t RESOURCE_DATA_OFFSET = 256;
 constexpr std::size_t RESOURCE_MAP_SIZE = 28 + 2 + 8 + 12;
 
@@ -30,42 +32,35 @@ using ResourceFileBytes = std::array<std::uint8_t, RESOURCE_DATA_OFFSET + 4 + N 
 template <std::size_t N>
 constexpr ResourceFileBytes<N> BuildResourceFile(std::string_view type, std::int16_t id,
                                                  const std::array<std::uint8_t, N>& data) {
-  if (type.size() != 4) throw "a resource type is a four-character code";
-  ResourceFileBytes<N> out{};
-  std::size_t at = 0;
-  auto u8 = [&](std::uint32_t v) { out[at++] = static_cast<std::uint8_t>(v & 0xFFu); };
-  auto u16 = [&](std::uint32_t v) { u8(v >> 8); u8(v); };
-  auto u32 = [&](std::uint32_t v) { u16(v >> 16); u16(v); };
-
+  FixedBlockWriter<RESOURCE_DATA_OFFSET + 4 + N + RESOURCE_MAP_SIZE, ListForm::Mac> out;
   constexpr std::uint32_t data_length = static_cast<std::uint32_t>(4 + N);
   constexpr std::uint32_t map_offset = static_cast<std::uint32_t>(RESOURCE_DATA_OFFSET) + data_length;
   constexpr std::uint32_t map_length = static_cast<std::uint32_t>(RESOURCE_MAP_SIZE);
   auto header = [&] {
-    u32(static_cast<std::uint32_t>(RESOURCE_DATA_OFFSET));
-    u32(map_offset);
-    u32(data_length);
-    u32(map_length);
+    out.U32(static_cast<std::uint32_t>(RESOURCE_DATA_OFFSET));
+    out.U32(map_offset);
+    out.U32(data_length);
+    out.U32(map_length);
   };
 
   header();
-  at = RESOURCE_DATA_OFFSET;
-  u32(static_cast<std::uint32_t>(N));
-  for (std::uint8_t byte : data) u8(byte);
+  while (out.Size() < RESOURCE_DATA_OFFSET) out.Byte(0);
+  out.U32(static_cast<std::uint32_t>(N));
+  for (std::uint8_t byte : data) out.Byte(byte);
 
   header();
-  u32(0);    // next map (the Resource Manager's, in memory)
-  u16(0);    // file reference number (likewise)
-  u16(0);    // file attributes
-  u16(28);   // type list, right after these fields
-  u16(RESOURCE_MAP_SIZE);  // name list, at the map's end: empty
-  u16(0);    // one type
-  for (char c : type) u8(static_cast<unsigned char>(c));
-  u16(0);    // one resource of it
-  u16(2 + 8);  // its reference list, after the count and this one entry
-  u16(static_cast<std::uint16_t>(id));
-  u16(0xFFFF);  // no name
-  u32(0);    // attributes 0, its length word at offset 0 of the data
-  u32(0);    // reserved (the resource's handle, in memory)
-  if (at != out.size()) throw "the resource file's map does not fill its size";
-  return out;
+  out.U32(0);    // next map (the Resource Manager's, in memory)
+  out.U16(0);    // file reference number (likewise)
+  out.U16(0);    // file attributes
+  out.U16(28);   // type list, right after these fields
+  out.U16(RESOURCE_MAP_SIZE);  // name list, at the map's end: empty
+  out.U16(0);    // one type
+  out.FourCharCode(type);
+  out.U16(0);    // one resource of it
+  out.U16(2 + 8);  // its reference list, after the count and this one entry
+  out.U16(static_cast<std::uint16_t>(id));
+  out.U16(0xFFFF);  // no name
+  out.U32(0);    // attributes 0, its length word at offset 0 of the data
+  out.U32(0);    // reserved (the resource's handle, in memory)
+  return out.Finish();
 }

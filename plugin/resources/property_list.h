@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "../lifecycle/effect_identity.h"
+#include "fixed_block_writer.h"
 
 constexpr std::size_t PROPERTY_LIST_SIZE = 302;
 constexpr A_long PROPERTY_COUNT = 12;
@@ -59,67 +60,7 @@ constexpr A_u_long AE_RESERVED_INFO = 8;
 using PropertyListBytes = std::array<std::uint8_t, PROPERTY_LIST_SIZE>;
 using MacPropertyListBytes = std::array<std::uint8_t, MAC_PROPERTY_LIST_SIZE>;
 
-// Windows: little-endian, lengths count the padding. Mac: big-endian, lengths
-// count the data alone.
-enum class ListForm { Windows, Mac };
-
 namespace property_list_detail {
-
-// Appends to the fixed block of N bytes in the form's byte order; running past its
-// end, or not filling it, stops the compilation where the list is built as a
-// constant (see below).
-template <std::size_t N, ListForm Form>
-class Writer {
- public:
-  static constexpr ListForm FORM = Form;
-
-  constexpr void Byte(std::uint32_t value) {
-    if (size_ == bytes_.size()) throw "the property list is larger than its fixed size";
-    bytes_[size_++] = static_cast<std::uint8_t>(value & 0xFFu);
-  }
-  constexpr void U16(std::uint32_t value) {
-    if constexpr (Form == ListForm::Windows) {
-      Byte(value);
-      Byte(value >> 8);
-    } else {
-      Byte(value >> 8);
-      Byte(value);
-    }
-  }
-  constexpr void U32(std::uint32_t value) {
-    if constexpr (Form == ListForm::Windows) {
-      U16(value);
-      U16(value >> 16);
-    } else {
-      U16(value >> 16);
-      U16(value);
-    }
-  }
-  constexpr void FourCharCode(std::string_view code) {
-    if (code.size() != 4) throw "a four-character code has four characters";
-    U32(static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24 |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16 |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(code[2])) << 8 |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(code[3])));
-  }
-  constexpr void Chars(std::string_view text) {
-    for (char c : text) Byte(static_cast<unsigned char>(c));
-  }
-  // Zeros until the data begun at `start` fills a multiple of 4 bytes. (Windows
-  // records start at offset 10, so the data's own length counts, not the offset.)
-  constexpr void ZerosTo4(std::size_t start) {
-    while ((size_ - start) % 4 != 0) Byte(0);
-  }
-  constexpr std::size_t Size() const { return size_; }
-  constexpr std::array<std::uint8_t, N> Finish() const {
-    if (size_ != bytes_.size()) throw "the property list is smaller than its fixed size";
-    return bytes_;
-  }
-
- private:
-  std::array<std::uint8_t, N> bytes_{};
-  std::size_t size_ = 0;
-};
 
 constexpr std::uint32_t Padded4(std::size_t size) {
   return static_cast<std::uint32_t>((size + 3) / 4 * 4);
@@ -206,7 +147,7 @@ constexpr void Versions(Out& out) {
 // (ENTRY_KEY_X86 or ENTRY_KEY_X64); the two differ in those four bytes only.
 constexpr PropertyListBytes BuildPropertyList(std::string_view entry_key) {
   using namespace property_list_detail;
-  Writer<PROPERTY_LIST_SIZE, ListForm::Windows> out;
+  FixedBlockWriter<PROPERTY_LIST_SIZE, ListForm::Windows> out;
   out.U16(1);  // reserved
   out.U32(0);  // list version
   out.U32(static_cast<std::uint32_t>(PROPERTY_COUNT));
@@ -219,7 +160,7 @@ constexpr PropertyListBytes BuildPropertyList(std::string_view entry_key) {
 // The Mac list: the same properties, the entry function named for each slice.
 constexpr MacPropertyListBytes BuildMacPropertyList() {
   using namespace property_list_detail;
-  Writer<MAC_PROPERTY_LIST_SIZE, ListForm::Mac> out;
+  FixedBlockWriter<MAC_PROPERTY_LIST_SIZE, ListForm::Mac> out;
   out.U32(0);  // list version
   out.U32(static_cast<std::uint32_t>(MAC_PROPERTY_COUNT));
   Identity(out);
