@@ -118,7 +118,7 @@ double LottiePath::FirstKeyFrame() const {
 
 double LottiePath::LastKeyFrame() const { return keyframes_.empty() ? 0 : keyframes_.back().time; }
 
-PathShape LottiePath::ShapeAt(double local_frame) const {
+PathShape LottiePath::OwnShapeAt(double local_frame) const {
   PathShape shape;
   if (keyframes_.empty()) {
     shape = static_shape_;
@@ -140,6 +140,11 @@ PathShape LottiePath::ShapeAt(double local_frame) const {
       }
     }
   }
+  return shape;
+}
+
+PathShape LottiePath::ShapeAt(double local_frame) const {
+  PathShape shape = OwnShapeAt(local_frame);
   for (geometry::MaskVertex& v : shape.vertices) {
     fold_.Apply(v.x, v.y, v.x, v.y);
     fold_.ApplyVector(v.in_x, v.in_y, v.in_x, v.in_y);

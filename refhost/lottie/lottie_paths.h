@@ -77,12 +77,12 @@ class LottiePath {
   // first and last shapes held outside them. Throws LottieError, naming the path,
   // when the shape's numbers are too large to compute with (not finite).
   PathShape ShapeAt(double local_frame) const;
+  // The same shape in the path's own space, before its groups' transforms: where
+  // its group's modifiers, such as Trim Paths, measure it.
+  PathShape OwnShapeAt(double local_frame) const;
   // The layer-time frames of the first and last keyframes (both 0 when static).
   double FirstKeyFrame() const;
   double LastKeyFrame() const;
-  // The groups' transforms that ShapeAt folds in: from the path's own space (where
-  // its group's modifiers, such as Trim Paths, measure it) to the layer's.
-  const Affine& Fold() const { return fold_; }
 
  private:
   friend class PathFinder;

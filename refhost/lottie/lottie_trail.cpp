@@ -151,34 +151,13 @@ void InsertTrail(json& root, const TrailSite& site, json end_property) {
 std::vector<double> TrimShares(const LottiePath& path, double local_frame,
                                std::span<const double> layer_shares) {
   const PathShape layer_shape = path.ShapeAt(local_frame);
-  // The same shape in the path's own space: the groups' transform undone.
-  const Affine& fold = path.Fold();
-  const double det = fold.a * fold.d - fold.b * fold.c;
-  PathShape own = layer_shape;
-  if (det != 0) {
-    auto undo = [&](double x, double y, bool vector, double& ox, double& oy) {
-      if (!vector) {
-        x -= fold.e;
-        y -= fold.f;
-      }
-      ox = (fold.d * x - fold.c * y) / det;
-      oy = (-fold.b * x + fold.a * y) / det;
-    };
-    for (geometry::MaskVertex& v : own.vertices) {
-      undo(v.x, v.y, false, v.x, v.y);
-      undo(v.in_x, v.in_y, true, v.in_x, v.in_y);
-      undo(v.out_x, v.out_y, true, v.out_x, v.out_y);
-    }
-  }
+  const PathShape own = path.OwnShapeAt(local_frame);
   const Length in_layer = Measure(layer_shape);
   const Length in_own = Measure(own);
+  if (in_layer.total <= 0 || in_own.total <= 0) return {layer_shares.begin(), layer_shares.end()};
   std::vector<double> shares;
   shares.reserve(layer_shares.size());
   for (double share : layer_shares) {
-    if (in_layer.total <= 0 || in_own.total <= 0 || in_layer.along.size() < 2) {
-      shares.push_back(share);
-      continue;
-    }
     // The same sampled parameter in both: found by length in the layer, read by
     // length in the path's own space, linear between the samples.
     const double goal = std::clamp(share, 0.0, 1.0) * in_layer.total;
