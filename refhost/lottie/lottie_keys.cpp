@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "lottie_values.h"
+
 namespace refhost::lottie {
 
 namespace {
@@ -334,23 +336,10 @@ std::ptrdiff_t SpanOf(const std::vector<Key>& keys, double time) {
   return (it - keys.begin()) - 1;
 }
 
-// A cubic Bézier from 0 to 1 with inner control values p1 and p2, at parameter s.
-double BezierAt(double s, double p1, double p2) {
-  const double u = 1 - s;
-  return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
-}
-
-// The share of a span's change an easing gives at a share of its time: the
-// parameter where the curve's x reaches that time, and the curve's y there.
+// The share of a span's change an easing gives at a share of its time, as
+// players (and the reader) ease a keyframe.
 double EasedShare(const std::array<double, 4>& easing, double x) {
-  if (x <= 0) return 0;
-  if (x >= 1) return 1;
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 40; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (BezierAt(mid, easing[0], easing[2]) < x ? lo : hi) = mid;
-  }
-  return BezierAt(0.5 * (lo + hi), easing[1], easing[3]);
+  return EaseProgress(easing[0], easing[1], easing[2], easing[3], x);
 }
 
 }  // namespace
