@@ -27,6 +27,7 @@ bool StartsLikeMachO(const std::filesystem::path& file) {
 }  // namespace
 
 std::unique_ptr<LoadedCode> OpenCode(const std::filesystem::path& file) {
+  if (std::unique_ptr<LoadedCode> compiled_in = OpenCompiledIn(file)) return compiled_in;
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) {
     if (file.extension() == ".plugin") return OpenMachOBundle(file);

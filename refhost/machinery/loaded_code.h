@@ -1,7 +1,9 @@
 // A module's code once loaded, whatever its object format: the functions it
 // exports and the property list it carries. One loader per format, each its own
 // implementation of this: the system's own (dlopen, LoadLibrary) and the Mach-O
-// bundle loader; Module picks one by the file and knows nothing more of it.
+// bundle loader, and the module compiled into the program itself (the WebAssembly
+// core, which can load no code); Module picks one by the file and knows nothing
+// more of it.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,13 @@ class LoadedCode {
   virtual PropertyListForm ListForm() const = 0;
 };
 
-// Opens `file` with the loader its format needs: a Mac bundle (the .plugin folder,
+// The name under which a program that holds the module compiled in (the
+// WebAssembly core) finds it: a path, so that everything that names a module file
+// can name it.
+inline constexpr char COMPILED_IN_MODULE[] = "compiled-in:Thimbleroute.aex";
+
+// Opens `file` with the loader its format needs: the compiled-in module by its
+// name, where the program holds one; a Mac bundle (the .plugin folder,
 // or a Mach-O file) with the Mach-O loader, anything else with the system's.
 // Throws ModuleError saying why (without the file's name, which the caller adds).
 std::unique_ptr<LoadedCode> OpenCode(const std::filesystem::path& file);
@@ -48,5 +56,8 @@ std::unique_ptr<LoadedCode> OpenSystemLibrary(const std::filesystem::path& file)
 // `register_unwind_rules` false is for showing that (a test), never for a host.
 std::unique_ptr<LoadedCode> OpenMachOBundle(const std::filesystem::path& file,
                                             bool register_unwind_rules = true);
+// The module compiled into this program when `file` is its name, else null (and
+// always null in a program built without it, see THIMBLEROUTE_COMPILED_IN).
+std::unique_ptr<LoadedCode> OpenCompiledIn(const std::filesystem::path& file);
 
 }  // namespace refhost

@@ -25,6 +25,7 @@
 #include "refhost/lottie/lottie_follow.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/lottie/lottie_trail.h"
+#include "refhost/machinery/loaded_code.h"
 #include "refhost/output/atomic_file.h"
 #include "refhost/scene/lottie_source.h"
 #include "refhost/scene/scene.h"
@@ -353,8 +354,12 @@ std::string ReadText(const std::filesystem::path& file) {
 
 std::string LottieSceneText(const LottieOptions& options) { return MakeLottieScene(options).text; }
 
-int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err) {
+int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,
+                  lottie::LottieFollowResult* follow_result) {
+  lottie::LottieFollowResult unused;
+  lottie::LottieFollowResult& given = follow_result != nullptr ? *follow_result : unused;
   auto fail = [&](const std::string& reason) {
+    given.refusal = reason;
     err << "thimbleroute-host: error: " << reason << "\n";
     return EXIT_FAILED;
   };
@@ -385,7 +390,8 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     return fail(e.Message());
   }
   std::error_code exists_ec;
-  if (!std::filesystem::is_regular_file(options.module, exists_ec))
+  if (options.module != refhost::COMPILED_IN_MODULE &&
+      !std::filesystem::is_regular_file(options.module, exists_ec))
     return fail("module not found: " + options.module.string() +
                 " (build it, or give --module PATH)");
 
@@ -418,6 +424,9 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
   for (const std::string& note : summary.notes) out << "  follower: " << note << "\n";
   for (const LottieSummary::Follower& follower : summary.followers)
     out << "  \"" << follower.name << "\": " << FollowKeysText(follower.report) << "\n";
+  given.notes = summary.notes;
+  for (const LottieSummary::Follower& follower : summary.followers)
+    given.followers.push_back({follower.name, follower.report});
 
   try {
     auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -438,8 +447,10 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     const nlohmann::ordered_json after = nlohmann::ordered_json::parse(written);
     for (const std::string& pointer : made.follower_pointers) {
       const nlohmann::ordered_json::json_pointer follower(pointer);
-      for (const std::string& warning : SlotWarnings(made.document->Json()[follower], after[follower]))
+      for (const std::string& warning : SlotWarnings(made.document->Json()[follower], after[follower])) {
         out << "  warning: " << warning << "\n";
+        given.warnings.push_back(warning);
+      }
     }
     std::string where;
     if (made.package && !NamedLike(target, ".json")) {

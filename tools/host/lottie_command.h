@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "refhost/lottie/lottie_follow_request.h"
+
 namespace thimbleroute_cli {
 
 struct LottieOptions {
@@ -43,7 +45,11 @@ struct LottieOptions {
   bool progress = false;
 };
 
-int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err);
+// Prints what it does to `out` and a refusal to `err`; with `follow_result`, also
+// gives the refusal, the followers' reports, notes and warnings as data (not the
+// output's bytes: the file is at options.out).
+int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,
+                  refhost::lottie::LottieFollowResult* follow_result = nullptr);
 
 // The scene the command runs, as JSON text. Throws std::runtime_error with a
 // one-line reason for input that cannot follow (the file, the path, the follower,

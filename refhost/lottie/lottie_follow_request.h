@@ -1,0 +1,48 @@
+// A follow asked for as data, and what it made: the one request that the command,
+// the npm package and the web page each make, whatever their way of asking (the
+// command's options, JavaScript's, the page's fields). Texts keep the command's
+// syntax, so each front door refuses a bad value with the command's own message.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lottie_follow.h"
+
+namespace refhost::lottie {
+
+struct LottieFollowRequest {
+  std::string path;                    // a name ("Road/Group 1/Path 1") or a JSON pointer
+  std::vector<std::string> followers;  // layers' names, or "#ind"; the first in front
+  std::optional<double> spacing;       // each follower behind the one before it
+  std::vector<std::string> offsets;    // "FRAME=VALUE" each; none: the whole path
+  std::optional<double> turn;          // the way the art faces, 0 up, 90 right
+  std::string orient = "path";         // "path", "none" or "flip"
+  bool trail = false;
+  bool replace_trim = false;
+  bool reparent = false;
+  std::string keys = "compact";        // or "every-frame"
+  std::string tolerance = "0.05,0.1";  // "PX,DEG"
+  std::optional<std::string> animation;  // a package's animation id
+  // The output's form: "json", "lottie", or empty for the input's own.
+  std::string format;
+};
+
+struct LottieFollowResult {
+  // The command's reason when it refused (as it prints it after "error: "); the
+  // rest is then empty.
+  std::string refusal;
+  std::vector<std::uint8_t> output;  // the copy with the follow in it
+  std::string format;                // "json" or "lottie"
+  struct Follower {
+    std::string name;
+    FollowReport report;
+  };
+  std::vector<Follower> followers;    // every follower, the first one first
+  std::vector<std::string> notes;     // what of the followers was replaced
+  std::vector<std::string> warnings;  // as the command prints them after "warning: "
+};
+
+}  // namespace refhost::lottie

@@ -1,0 +1,92 @@
+#include "lottie_follow_run.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "commands.h"
+#include "lottie_command.h"
+#include "refhost/lottie/dotlottie_package.h"
+
+namespace thimbleroute_cli {
+
+namespace lottie = refhost::lottie;
+
+namespace {
+
+LottieOptions OptionsOf(const lottie::LottieFollowRequest& request) {
+  LottieOptions options;
+  options.animation = request.animation;
+  options.path = request.path;
+  options.followers = request.followers;
+  options.spacing = request.spacing;
+  options.offsets = request.offsets;
+  options.turn = request.turn;
+  options.orient = request.orient;
+  options.trail = request.trail;
+  options.replace_trim = request.replace_trim;
+  options.reparent = request.reparent;
+  options.keys = request.keys;
+  options.tolerance = request.tolerance;
+  return options;
+}
+
+// A folder of its own, gone with everything in it when this is.
+class WorkingFolder {
+ public:
+  WorkingFolder() {
+    std::string name =
+        (std::filesystem::temp_directory_path() / "thimbleroute-follow-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr)
+      throw std::runtime_error(std::string("cannot make a working folder: ") +
+                               std::strerror(errno));
+    path_ = name;
+  }
+  ~WorkingFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+lottie::LottieFollowResult RunLottieFollow(const lottie::LottieFollowRequest& request,
+                                           const std::filesystem::path& input,
+                                           const std::filesystem::path& module) {
+  lottie::LottieFollowResult result;
+  result.format = request.format;
+  if (result.format.empty()) {
+    result.format = lottie::DotLottiePackage::IsPackage(input) ? "lottie" : "json";
+  } else if (result.format != "json" && result.format != "lottie") {
+    result.refusal = "format " + request.format + ": write json or lottie";
+    return result;
+  }
+  try {
+    const WorkingFolder folder;
+    LottieOptions options = OptionsOf(request);
+    options.input = input;
+    options.module = module;
+    options.out = folder.Path() / (input.stem().string() + "-follow." + result.format);
+    std::ostringstream out, err;
+    if (LottieCommand(options, out, err, &result) != EXIT_OK) return result;
+    std::ifstream written(*options.out, std::ios::binary);
+    result.output.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+    if (!written.good() && !written.eof())
+      throw std::runtime_error("cannot read " + options.out->string());
+  } catch (const std::exception& e) {
+    result = {};
+    result.refusal = e.what();
+  }
+  return result;
+}
+
+}  // namespace thimbleroute_cli
