@@ -4,8 +4,9 @@
 # adding the system's include folder to a cross compilation would bring in the
 # build machine's C library headers as well.
 
+# /usr/include named: emscripten's toolchain searches no system folder.
 find_path(THIMBLEROUTE_NLOHMANN_JSON_INCLUDE nlohmann/json.hpp
-          NO_CMAKE_FIND_ROOT_PATH
+          PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
           DOC "Folder holding nlohmann/json.hpp (Debian: nlohmann-json3-dev)")
 if(NOT THIMBLEROUTE_NLOHMANN_JSON_INCLUDE)
   message(FATAL_ERROR "nlohmann/json.hpp not found (Debian: nlohmann-json3-dev)")

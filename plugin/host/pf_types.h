@@ -8,7 +8,10 @@
 // The 32-bit era's hosts packed every record they exchange to 2 bytes on Windows;
 // 64-bit hosts (and the Linux build, which stands in for them) use natural
 // alignment. Each header wraps its host records in these two markers.
-#if defined(_WIN32) && !defined(_WIN64)
+// WebAssembly (wasm32), where the core holds the module and the host in one
+// program, is a 32-bit machine too and takes the 32-bit layout, which the build
+// checks against the same numbers.
+#if (defined(_WIN32) && !defined(_WIN64)) || defined(__wasm32__)
 #define THIMBLEROUTE_HOST_32BIT 1
 #define THIMBLEROUTE_HOST_RECORDS_BEGIN _Pragma("pack(push, 2)")
 #define THIMBLEROUTE_HOST_RECORDS_END _Pragma("pack(pop)")

@@ -14,7 +14,7 @@ namespace refhost::output {
 namespace {
 
 [[noreturn]] void NoImages(const std::filesystem::path& file) {
-  throw OutputError(file.string() + ": this build writes and reads no images");
+  throw OutputError(file, "this build writes and reads no images");
 }
 
 }  // namespace
@@ -30,6 +30,7 @@ Image ReadExr(const std::filesystem::path& file) { NoImages(file); }
 ImageSize ReadImageSize(const std::filesystem::path& file) { NoImages(file); }
 Image ReadImageFile(const std::filesystem::path& file) { NoImages(file); }
 void DrawBakePicture(const std::filesystem::path& file, const BakePicture&) { NoImages(file); }
+bool DrawsPictures() { return false; }
 void DrawContactSheet(const std::filesystem::path& file, const std::vector<SheetCell>&, int, int) {
   NoImages(file);
 }

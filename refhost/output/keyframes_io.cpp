@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "atomic_file.h"
@@ -30,8 +31,17 @@ std::string Number(double v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   char buffer[32];
+#if defined(__cpp_lib_to_chars)
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
   return std::string(buffer, end);
+#else
+  // A C++ library without floating-point to_chars (libc++ before 17, in the
+  // WebAssembly core): the fewest significant digits that read back.
+  for (int digits = 1;; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+    if (std::strtod(buffer, nullptr) == v || digits >= 17) return buffer;
+  }
+#endif
 }
 
 // JSON has no NaN or infinity: such a value is written as null rather than

@@ -299,4 +299,6 @@ void DrawContactSheet(const std::filesystem::path& file, const std::vector<Sheet
   SavePng(file, surface.get());
 }
 
+bool DrawsPictures() { return true; }
+
 }  // namespace refhost::output

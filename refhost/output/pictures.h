@@ -26,6 +26,10 @@ struct BakePicture {
 // everything drawn, so points off the layer stay visible. PNG, whole or not at all.
 void DrawBakePicture(const std::filesystem::path& file, const BakePicture& picture);
 
+// False in a build without the image files (THIMBLEROUTE_IMAGE_FILES off), where
+// the pictures that only illustrate a run are left out.
+bool DrawsPictures();
+
 struct SheetCell {
   Image image;
   std::string label;

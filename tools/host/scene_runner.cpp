@@ -488,15 +488,17 @@ class SceneRun {
 
     output::WriteBakeCsv(folder_.Stage(scene::BakeCsvPath(step)), scene_.time, samples);
     output::WriteKeyframesJson(folder_.Stage(scene::BakeKeyframesPath(step)), scene_.time, streams);
-    const output::Image background = ImageOf(*frame.output, bake.depth);
-    output::BakePicture picture;
-    picture.width = scene_.layer.width;
-    picture.height = scene_.layer.height;
-    picture.background = &background;
-    picture.mask = geometry;
-    picture.samples = samples;
-    picture.title = "bake " + step.name + ": " + BakeSummaryText(summary);
-    output::DrawBakePicture(folder_.Stage(scene::BakePicturePath(step)), picture);
+    if (output::DrawsPictures()) {
+      const output::Image background = ImageOf(*frame.output, bake.depth);
+      output::BakePicture picture;
+      picture.width = scene_.layer.width;
+      picture.height = scene_.layer.height;
+      picture.background = &background;
+      picture.mask = geometry;
+      picture.samples = samples;
+      picture.title = "bake " + step.name + ": " + BakeSummaryText(summary);
+      output::DrawBakePicture(folder_.Stage(scene::BakePicturePath(step)), picture);
+    }
     bakes.push_back(summary);
     return BakeSummaryText(summary);
   }

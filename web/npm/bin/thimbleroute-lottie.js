@@ -1,0 +1,155 @@
+#!/usr/bin/env node
+// thimbleroute-lottie FILE --path PATH --follower LAYER [options]: the lottie
+// command of thimbleroute-host, with its options, defaults and exit codes.
+import { readFileSync, renameSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+
+import { follow } from '../index.js';
+
+const EXIT_OK = 0;
+const EXIT_FAILED = 1;
+const EXIT_USAGE = 2;
+
+const HELP = `Make a layer of a Lottie file follow one of its paths, turning with it.
+Usage: thimbleroute-lottie FILE --path PATH --follower LAYER [options]
+
+Positionals:
+  FILE                  The Lottie file (JSON or .lottie)
+
+Options:
+  -h, --help            Print this help message and exit
+  --animation ID        In a .lottie, the animation's id [default: the manifest's initial animation]
+  --path PATH           REQUIRED The path: "Layer/Group/Path", "Layer/mask:Mask 1" or a JSON pointer
+  --follower LAYER ...  REQUIRED The layer that follows: a name or #ind; several (repeated or
+                        NAME,NAME) follow in a train, the first in front
+  --spacing NUMBER      How far each next follower is behind the one before it: per cent (open
+                        path) or degrees (closed)
+  --offset FRAME=VALUE,...
+                        The offset along the path at frames of the composition, per cent (open
+                        path) or degrees (closed) [default: 0 to 100 % or 360 over the path
+                        layer's frames]
+  --turn NUMBER         The way the follower's art faces unrotated, degrees clockwise from up
+                        (90: drawn facing right)
+  --orient TEXT [path]  path: the art turns with the path; none: it keeps its rotation; flip: it
+                        turns while travelling rightwards and is mirrored, not turned upside
+                        down, while travelling leftwards (needs --turn)
+  --trail               Draw the path's line up to the (first) follower: a Trim Paths in its group
+  --replace-trim        With --trail: replace a Trim Paths the path's group has already
+  --keys TEXT [compact] compact: as few keyframes as the tolerance allows, exact between frames;
+                        every-frame: one linear keyframe a frame
+  --tolerance PX,DEG [0.05,0.1]
+                        How far compact keys may leave the bake at any instant, in composition
+                        pixels and degrees
+  --out FILE            The file to write, .json or .lottie [default: FILE-follow.json, or
+                        FILE-follow.lottie for a package]
+  --reparent            Let a follower that has a parent of its own take the path's layer instead
+`;
+
+function usage(reason) {
+  process.stderr.write(`thimbleroute-lottie: error: ${reason}\nRun with --help for more information.\n`);
+  return EXIT_USAGE;
+}
+
+function number(text, option) {
+  const value = Number(text);
+  if (text.trim() === '' || !Number.isFinite(value)) throw new RangeError(`${option}: ${text} is not a number`);
+  return value;
+}
+
+async function main(argv) {
+  let parsed;
+  try {
+    parsed = parseArgs({
+      args: argv,
+      allowPositionals: true,
+      options: {
+        help: { type: 'boolean', short: 'h' },
+        animation: { type: 'string' },
+        path: { type: 'string' },
+        follower: { type: 'string', multiple: true },
+        spacing: { type: 'string' },
+        offset: { type: 'string', multiple: true },
+        turn: { type: 'string' },
+        orient: { type: 'string' },
+        trail: { type: 'boolean' },
+        'replace-trim': { type: 'boolean' },
+        keys: { type: 'string' },
+        tolerance: { type: 'string' },
+        out: { type: 'string' },
+        reparent: { type: 'boolean' },
+      },
+    });
+  } catch (e) {
+    return usage(e.message);
+  }
+  const { values, positionals } = parsed;
+  if (values.help) {
+    process.stdout.write(HELP);
+    return EXIT_OK;
+  }
+  if (positionals.length !== 1) return usage(positionals.length === 0 ? 'file is required' : `unexpected ${positionals[1]}`);
+  if (values.path === undefined) return usage('--path is required');
+  if (values.follower === undefined) return usage('--follower is required');
+  if (values.orient !== undefined && !['path', 'none', 'flip'].includes(values.orient))
+    return usage(`--orient: ${values.orient} not in {path,none,flip}`);
+  let spacing, turn;
+  try {
+    if (values.spacing !== undefined) spacing = number(values.spacing, '--spacing');
+    if (values.turn !== undefined) turn = number(values.turn, '--turn');
+  } catch (e) {
+    return usage(e.message);
+  }
+
+  const input = path.resolve(positionals[0]);
+  const fail = (reason) => {
+    process.stderr.write(`thimbleroute-lottie: error: ${reason}\n`);
+    return EXIT_FAILED;
+  };
+  let bytes;
+  try {
+    bytes = readFileSync(input);
+  } catch (e) {
+    return fail(`cannot read ${input}: ${e.message}`);
+  }
+  const isPackage = path.extname(input).toLowerCase() === '.lottie' || bytes.subarray(0, 4).toString('latin1') === 'PK\x03\x04';
+  const stem = path.basename(input, path.extname(input));
+  const target = path.resolve(values.out ?? path.join(path.dirname(input), `${stem}-follow.${isPackage ? 'lottie' : 'json'}`));
+  if (target === input) return fail(`${target} is the input; the follow is written to a copy (--out)`);
+  const wanted = path.extname(target).toLowerCase();
+  let result;
+  try {
+    result = await follow(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length), {
+      file: input,
+      path: values.path,
+      followers: values.follower.flatMap((f) => f.split(',')),
+      spacing,
+      offset: (values.offset ?? []).flatMap((o) => o.split(',')),
+      turn,
+      orient: values.orient,
+      trail: values.trail,
+      replaceTrim: values['replace-trim'],
+      keys: values.keys,
+      tolerance: values.tolerance,
+      animation: values.animation,
+      reparent: values.reparent,
+      format: wanted === '.json' ? 'json' : wanted === '.lottie' ? 'lottie' : undefined,
+    });
+  } catch (e) {
+    return fail(e.message);
+  }
+  for (const follower of result.report) process.stdout.write(`  "${follower.name}": ${follower.text}\n`);
+  for (const warning of result.warnings) process.stdout.write(`  warning: ${warning}\n`);
+  try {
+    // Whole or not at all: written beside the target, then renamed over it.
+    const temp = `${target}.${process.pid}.tmp`;
+    writeFileSync(temp, result.output);
+    renameSync(temp, target);
+  } catch (e) {
+    return fail(`cannot write ${target}: ${e.message}`);
+  }
+  process.stdout.write(`Wrote ${target}\n`);
+  return EXIT_OK;
+}
+
+process.exitCode = await main(process.argv.slice(2));
