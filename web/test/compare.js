@@ -1,16 +1,25 @@
 // Lottie files compared as the package promises them against the native command:
 // the same text, except that a number may differ by one unit in its last written
-// digit (the C library of each build may round its last bit differently).
+// digit. A number written at a double's full precision may differ by a few units
+// in its last place instead: the two builds' C libraries (glibc, musl) round
+// atan2 and its kin differently in the last bit, and the arithmetic after carries
+// that into the last digits.
 import { execFileSync } from 'node:child_process';
 
 const TOKEN = /"(?:[^"\\]|\\.)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?|[^"\d-]+|-/g;
 const NUMBER = /^-?\d/;
+const FULL_PRECISION_DIGITS = 15;
+const LAST_PLACE_UNITS = 16;
 
 // One unit in the last digit written: "12.345" 0.001, "12" 1, "1.5e-05" 1e-6.
 function lastDigitUnit(text) {
   const [mantissa, exponent = '0'] = text.toLowerCase().split('e');
   const decimals = mantissa.includes('.') ? mantissa.split('.')[1].length : 0;
   return 10 ** (Number(exponent) - decimals);
+}
+
+function significantDigits(text) {
+  return text.toLowerCase().split('e')[0].replace(/[-.]/g, '').replace(/^0+/, '').length;
 }
 
 // The first difference beyond that, as a line for the test's message; null when none.
@@ -23,8 +32,10 @@ export function jsonDifference(expected, actual) {
     at += x.length;
     if (x === y) continue;
     if (NUMBER.test(x) && NUMBER.test(y)) {
-      const unit = Math.max(lastDigitUnit(x), lastDigitUnit(y));
-      if (Math.abs(Number(x) - Number(y)) <= unit * (1 + 1e-9)) continue;
+      let allowed = Math.max(lastDigitUnit(x), lastDigitUnit(y)) * (1 + 1e-9);
+      if (significantDigits(x) >= FULL_PRECISION_DIGITS && significantDigits(y) >= FULL_PRECISION_DIGITS)
+        allowed = Math.max(allowed, LAST_PLACE_UNITS * Number.EPSILON * Math.abs(Number(x)));
+      if (Math.abs(Number(x) - Number(y)) <= allowed) continue;
     }
     return `at character ${at}: native ${JSON.stringify(x)}, package ${JSON.stringify(y)} ` +
       `(...${expected.slice(Math.max(0, at - 80), at)})`;

@@ -75,15 +75,15 @@ const FOLLOWS = [
   { name: 'a layer\'s one path, every frame keyed', file: 'tests/data/lottie/road-and-car.json',
     options: { path: 'Road', followers: ['Car'], turn: 90, keys: 'every-frame' } },
   { name: 'an animated path, offset keys, a coarse tolerance', file: 'tests/data/lottie/animated.json',
-    options: { path: 'Wave', followers: ['Ball'], offset: '0=10,30=90', tolerance: '0.5,1' } },
+    options: { path: 'Wave/Group 1/Path 1', followers: ['Ball'], offset: '0=10,30=90', tolerance: '0.5,1' } },
   { name: 'a mask path', file: 'tests/data/lottie/masks.json',
-    options: { path: 'Plate', followers: ['#1'], orient: 'none' } },
+    options: { path: 'Plate/mask:Mask 1', followers: ['#1'], orient: 'none' } },
   { name: 'a fractional frame rate', file: 'tests/data/lottie/fractional.json',
     options: { path: 'Orbit', followers: ['Orbit'] }, refused: true },
   { name: 'a version 1 package', file: 'fuzz/corpus/lottie/v1-deflated.lottie',
-    options: { path: 'Plate', followers: ['Dot'] } },
+    options: { path: 'Plate/mask:Mask 2', followers: ['Dot'] } },
   { name: 'a version 2 package, its second animation', file: 'fuzz/corpus/lottie/v2-picture-theme.lottie',
-    options: { path: 'Wave', followers: ['Ball'], animation: 'a' } },
+    options: { path: 'Wave/Group 1/Path 2', followers: ['Ball'], animation: 'a' } },
 ];
 
 describe('follow gives the native command\'s file', () => {
@@ -115,8 +115,8 @@ describe('follow gives the native command\'s file', () => {
   test('the JSON text serves as the bytes do, and offsets as pairs as their text', async () => {
     const file = input('tests/data/lottie/animated.json');
     const text = readFileSync(file, 'utf8');
-    const asText = await follow(text, { path: 'Wave', followers: ['Ball'], offset: [[0, 10], [30, 90]] });
-    const asBytes = await follow(readFileSync(file), { path: 'Wave', followers: ['Ball'], offset: '0=10,30=90' });
+    const asText = await follow(text, { path: 'Wave/Group 1/Path 1', followers: ['Ball'], offset: [[0, 10], [30, 90]] });
+    const asBytes = await follow(readFileSync(file), { path: 'Wave/Group 1/Path 1', followers: ['Ball'], offset: '0=10,30=90' });
     assert.deepEqual(asText.output, asBytes.output);
   });
 });
