@@ -36,8 +36,10 @@ std::string Number(double v) {
   return std::string(buffer, end);
 #else
   // A C++ library without floating-point to_chars (libc++ before 17, in the
-  // WebAssembly core): the fewest significant digits that read back.
-  for (int digits = 1;; ++digits) {
+  // WebAssembly core): the fewest significant digits that read back. A value
+  // that fits in 15 digits is written in its fewest by %.15g, which drops
+  // trailing zeros, so only 15, 16 and 17 need trying.
+  for (int digits = 15;; ++digits) {
     std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
     if (std::strtod(buffer, nullptr) == v || digits >= 17) return buffer;
   }
