@@ -1,15 +1,14 @@
 #include "lottie_follow_run.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include "commands.h"
 #include "lottie_command.h"
 #include "refhost/lottie/dotlottie_package.h"
+#include "working_folder.h"
 
 namespace thimbleroute_cli {
 
@@ -34,29 +33,6 @@ LottieOptions OptionsOf(const lottie::LottieFollowRequest& request) {
   return options;
 }
 
-// A folder of its own, gone with everything in it when this is.
-class WorkingFolder {
- public:
-  WorkingFolder() {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "thimbleroute-follow-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr)
-      throw std::runtime_error(std::string("cannot make a working folder: ") +
-                               std::strerror(errno));
-    path_ = name;
-  }
-  ~WorkingFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 }  // namespace
 
 lottie::LottieFollowResult RunLottieFollow(const lottie::LottieFollowRequest& request,
@@ -71,7 +47,7 @@ lottie::LottieFollowResult RunLottieFollow(const lottie::LottieFollowRequest& re
     return result;
   }
   try {
-    const WorkingFolder folder;
+    const WorkingFolder folder("thimbleroute-follow");
     LottieOptions options = OptionsOf(request);
     options.input = input;
     options.module = module;
