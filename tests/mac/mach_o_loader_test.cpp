@@ -85,7 +85,7 @@ TEST(MachOLoader, RefusesABundleWithoutItsResourceFile) {
             std::string::npos);
 }
 
-TEST(MachOLoader, RefusesAPropertyListWithoutTheIntelEntry) {
+TEST(MachOLoader, RefusesAPropertyListWithoutTheEntryOfItsSlice) {
   TempDir dir;
   const std::filesystem::path bundle = mac_fixture::MakeBundle(dir, "catches");
   mac_fixture::Bytes list;
@@ -96,7 +96,9 @@ TEST(MachOLoader, RefusesAPropertyListWithoutTheIntelEntry) {
   mac_fixture::Property(list, "eMNA", mac_fixture::Pascal("Fixture"));
   mac_fixture::Write(bundle / "Contents" / "Resources" / "catches.rsrc",
                      mac_fixture::ResourceFile("PiPL", 16000, list));
-  EXPECT_NE(ModuleLoadError(bundle).find("no entry function under \"mi64\""), std::string::npos)
+  const std::string key(refhost::EntryPointKey(refhost::PropertyListForm::MAC));
+  EXPECT_NE(ModuleLoadError(bundle).find("no entry function under \"" + key + "\""),
+            std::string::npos)
       << ModuleLoadError(bundle);
 }
 

@@ -1,6 +1,7 @@
 // The Mach-O loader: a Mac .plugin bundle (or its executable) loaded as a Mac
-// host loads it, on Linux x86_64. Opening reads the property list from the
-// bundle's resource file, checks the executable's x86_64 slice, decodes its
+// host loads it, on Linux x86_64 or aarch64. Opening reads the property list from
+// the bundle's resource file, checks the executable's slice of this process's
+// architecture, decodes its
 // fixups and resolves its imports; starting maps it, registers its unwind rules
 // and runs its initialisers. Anything it cannot handle is refused on opening,
 // before any of the module's code runs.
@@ -83,7 +84,7 @@ class MachOBundle : public LoadedCode {
     } catch (const ResourceFileError& e) {
       throw ModuleError(files.resources.string() + ": " + e.what());
     }
-    slice_ = macho::ReadIntelSlice(ReadFile(files.executable, "executable"));
+    slice_ = macho::ReadOwnSlice(ReadFile(files.executable, "executable"));
     rebases_ = macho::ReadRebases(slice_);
     binds_ = macho::ReadBinds(slice_);
     targets_ = macho::ResolveImports(Requests(binds_));
