@@ -121,7 +121,8 @@ constexpr Frames ARM64_FRAMES = {31 /*sp*/, 30 /*lr*/, 0, UNWIND_ARM64_MODE_DWAR
 // Both architectures keep the mode in the same bits, and mode 0 means no rules.
 constexpr std::uint32_t MODE_MASK = UNWIND_X86_64_MODE_MASK;
 static_assert(MODE_MASK == UNWIND_ARM64_MODE_MASK);
-static_assert(UNWIND_X86_64_DWARF_SECTION_OFFSET == UNWIND_ARM64_DWARF_SECTION_OFFSET);
+static_assert(std::uint32_t{UNWIND_X86_64_DWARF_SECTION_OFFSET} ==
+              std::uint32_t{UNWIND_ARM64_DWARF_SECTION_OFFSET});
 
 // DWARF register numbers of the registers x86_64 compact encodings name (1 to 6).
 constexpr std::uint8_t DWARF_REGISTER[] = {0, 3 /*rbx*/, 12, 13, 14, 15, 6 /*rbp*/};
@@ -168,7 +169,14 @@ void Close(std::vector<std::uint8_t>& out, std::size_t start) {
 // "Register saved at CFA - 8 * slots".
 void SavedAt(std::vector<std::uint8_t>& out, std::uint8_t reg, std::int64_t slots) {
   if (slots <= 0) Refuse("a register saved above its frame");
-  out.push_back(static_cast<std::uint8_t>(dwarf::DW_CFA_offset | reg));
+  // The short form holds registers 0 to 63 in its low six bits; arm64's d8-d15
+  // are 72-79.
+  if (reg < 64) {
+    out.push_back(static_cast<std::uint8_t>(dwarf::DW_CFA_offset | reg));
+  } else {
+    out.push_back(dwarf::DW_CFA_offset_extended);
+    Uleb(out, reg);
+  }
   Uleb(out, static_cast<std::uint64_t>(slots));
 }
 
