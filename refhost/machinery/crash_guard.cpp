@@ -1,5 +1,17 @@
 #include "crash_guard.h"
 
+#if defined(_WIN32)
+namespace refhost {
+
+// Windows reports a fault as a structured exception, which this guard does not
+// catch: the call runs unguarded, and a crash ends the host as it would have.
+std::optional<std::string> RunGuarded(void (*call)(void*), void* context) {
+  call(context);
+  return std::nullopt;
+}
+
+}  // namespace refhost
+#else
 #include <dlfcn.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -9,6 +21,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #if defined(__aarch64__)
@@ -100,10 +113,28 @@ void Place(char* out, std::size_t size, std::uintptr_t address) {
   std::snprintf(out, size, "0x%" PRIxPTR, address);
 }
 
+// The handlers that were there before this guard's, one per signal of SIGNALS:
+// a fault outside any guarded call goes on to them.
+std::array<struct sigaction, SIGNALS.size()> previous{};
+
+void PassOn(int signal, siginfo_t* info, void* context) {
+  for (std::size_t i = 0; i < SIGNALS.size(); ++i) {
+    if (SIGNALS[i] != signal) continue;
+    const struct sigaction& before = previous[i];
+    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
+      before.sa_sigaction(signal, info, context);
+    } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+      before.sa_handler(signal);
+    } else {
+      // The faulting instruction runs again on return, and meets the default.
+      ::signal(signal, SIG_DFL);
+    }
+  }
+}
+
 void OnCrash(int signal, siginfo_t* info, void* context) {
   if (landing == nullptr) {
-    // Another thread's fault, outside any guarded call: as if unhandled.
-    ::signal(signal, SIG_DFL);
+    PassOn(signal, info, context);
     return;
   }
   const FaultPlace place = ReadFrame(signal, *static_cast<const ucontext_t*>(context));
@@ -129,49 +160,41 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
   siglongjmp(*landing, 1);
 }
 
-// The handlers, on a stack of their own (a crash may be a stack overflow), for
-// the span of the outermost guarded call; the previous ones put back after.
-class Handlers {
- public:
-  Handlers() {
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-      alternate_.resize(64 * 1024);
-      stack_t stack{};
-      stack.ss_sp = alternate_.data();
-      stack.ss_size = alternate_.size();
-      installed_stack_ = sigaltstack(&stack, nullptr) == 0;
-    }
+// The handlers are installed once for the process, at the first guarded call, and
+// stay: signal actions are shared by all threads, so installing and restoring
+// them around each call would let one thread's restore unguard another's call.
+void InstallHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
     struct sigaction action{};
     action.sa_sigaction = OnCrash;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < SIGNALS.size(); ++i) sigaction(SIGNALS[i], &action, &previous_[i]);
-  }
-  ~Handlers() {
-    for (std::size_t i = 0; i < SIGNALS.size(); ++i) sigaction(SIGNALS[i], &previous_[i], nullptr);
-    if (installed_stack_) {
-      stack_t off{};
-      off.ss_flags = SS_DISABLE;
-      sigaltstack(&off, nullptr);
-    }
-  }
-  Handlers(const Handlers&) = delete;
-  Handlers& operator=(const Handlers&) = delete;
+    for (std::size_t i = 0; i < SIGNALS.size(); ++i) sigaction(SIGNALS[i], &action, &previous[i]);
+  });
+}
 
- private:
-  std::array<struct sigaction, SIGNALS.size()> previous_{};
-  std::vector<char> alternate_;
-  bool installed_stack_ = false;
-};
+// A stack of the thread's own for the handler (a crash may be a stack
+// overflow), unless the thread has one already (a sanitizer's, say).
+void EnsureAlternateStack() {
+  thread_local std::vector<char> alternate;
+  if (!alternate.empty()) return;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  alternate.resize(64 * 1024);
+  stack_t stack{};
+  stack.ss_sp = alternate.data();
+  stack.ss_size = alternate.size();
+  sigaltstack(&stack, nullptr);
+}
 
 }  // namespace
 
 std::optional<std::string> RunGuarded(void (*call)(void*), void* context) {
+  InstallHandlers();
+  EnsureAlternateStack();
   sigjmp_buf here;
   sigjmp_buf* const outer = landing;
-  std::optional<Handlers> handlers;
-  if (outer == nullptr) handlers.emplace();
   // Saves the signal mask: the handler's signal is unblocked again on landing.
   if (sigsetjmp(here, 1) != 0) {
     landing = outer;
@@ -184,3 +207,4 @@ std::optional<std::string> RunGuarded(void (*call)(void*), void* context) {
 }
 
 }  // namespace refhost
+#endif

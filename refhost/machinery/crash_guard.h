@@ -4,7 +4,8 @@
 // module and the offset from its load base, the address it touched, and whether
 // it read or wrote there when the signal frame tells), and control jumps back
 // out of the call. Whatever the call was doing is abandoned where it stood: the
-// host that sees a crash must not call the module again.
+// host that sees a crash must not call the module again. (Linux only: on
+// Windows the call runs unguarded.)
 #pragma once
 
 #include <optional>
