@@ -77,7 +77,8 @@ FaultPlace ReadFrame(int signal, const ucontext_t& context) {
       _aarch64_ctx head;
       std::memcpy(&head, reserved + at, sizeof head);
       if (head.magic == 0 || head.size == 0) break;
-      if (head.magic == ESR_MAGIC && at + sizeof(esr_context) <= sizeof(context.uc_mcontext.__reserved)) {
+      if (head.magic == ESR_MAGIC &&
+          at + sizeof(esr_context) <= sizeof(context.uc_mcontext.__reserved)) {
         esr_context esr;
         std::memcpy(&esr, reserved + at, sizeof esr);
         const std::uint64_t exception_class = esr.esr >> 26;
@@ -142,8 +143,8 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
   Place(where, sizeof where, place.pc);
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (signal == SIGSEGV || signal == SIGBUS) {
-    const bool known = std::strcmp(place.access, "writing") == 0 ||
-                       std::strcmp(place.access, "reading") == 0;
+    const bool known =
+        std::strcmp(place.access, "writing") == 0 || std::strcmp(place.access, "reading") == 0;
     if (known) {
       std::snprintf(report, sizeof report, "%s in %s (pc 0x%" PRIxPTR "), %s address 0x%" PRIxPTR,
                     SignalName(signal), where, place.pc, place.access, address);
@@ -166,7 +167,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 void InstallHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnCrash;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

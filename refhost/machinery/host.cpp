@@ -97,17 +97,16 @@ PF_Err Host::Send(PF_Cmd cmd, void* extra) {
   // A module that crashed is not called again: what it was doing was cut off
   // where it stood, and its state with it.
   if (!crash_.empty()) {
-    ledger.Violation(std::string(NameOf(cmd)) + " not sent: the module crashed before (" +
-                     crash_ + ")");
+    ledger.Violation(std::string(NameOf(cmd)) + " not sent: the module crashed before (" + crash_ +
+                     ")");
     return PF_Err_INTERNAL_STRUCT_DAMAGED;
   }
   PF_Err err = PF_Err_NONE;
   {
     CurrentHostScope scope(this);
     running_ = cmd;
-    const std::optional<std::string> crash = RunGuarded([&] {
-      err = entry_(cmd, &in_data_, &out_data_, param_pointers_.data(), nullptr, extra);
-    });
+    const std::optional<std::string> crash = RunGuarded(
+        [&] { err = entry_(cmd, &in_data_, &out_data_, param_pointers_.data(), nullptr, extra); });
     running_ = -1;
     if (crash) {
       crash_ = *crash;

@@ -3,6 +3,8 @@
 // refuses, by name, before any of the module's code runs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "mac_bundle_fixture.h"
@@ -53,8 +55,8 @@ TEST(MachOLoader, RestoresTheSavedRegistersOfACatchingFrame) {
   TempDir dir;
   refhost::Module module(mac_fixture::MakeBundle(dir, "saved_registers"));
   const auto entry = reinterpret_cast<EntryFunction>(module.Entry());
-  EXPECT_EQ(entry(4, 2.0), 4 * 1133 + 2 * 455);     // returned
-  EXPECT_EQ(entry(-3, 2.0), -3 * 1133 + 2 * 455);   // thrown and caught
+  EXPECT_EQ(entry(4, 2.0), 4 * 1133 + 2 * 455);    // returned
+  EXPECT_EQ(entry(-3, 2.0), -3 * 1133 + 2 * 455);  // thrown and caught
 }
 
 TEST(MachOLoader, TakesTheBundleOrItsExecutable) {
@@ -88,11 +90,12 @@ TEST(MachOLoader, RefusesWhatItCannotHandleByName) {
       {"chained_fixups", "chained fixups"},
       {"thread_local", "thread-local variables"},
       {"import_thimbleroute_nowhere", "_thimbleroute_nowhere" + unknown},
-      {"import_pthread_mutex_lock", "_pthread_mutex_lock: the pthread types are laid out differently"},
+      {"import_pthread_mutex_lock",
+       "_pthread_mutex_lock: the pthread types are laid out differently"},
       {"import_stat", "_stat: struct stat is laid out differently"},
       {"import___chkstk_darwin", "___chkstk_darwin: Darwin's stack probe"},
-      {"other_arch_only", std::string("a Mach-O file for ") + (arm64 ? "x86_64" : "arm64") +
-                              ", not " + slice},
+      {"other_arch_only",
+       std::string("a Mach-O file for ") + (arm64 ? "x86_64" : "arm64") + ", not " + slice},
       // Where Darwin's convention parts from glibc's (arm64), by the reason;
       // elsewhere unknown, as any name not listed.
       {"import_printf", "_printf" + (arm64 ? ": variadic" : unknown)},
@@ -106,6 +109,23 @@ TEST(MachOLoader, RefusesWhatItCannotHandleByName) {
     const std::string error = ModuleLoadError(mac_fixture::MakeBundle(dir, c.fixture));
     EXPECT_NE(error.find(c.message), std::string::npos) << c.fixture << ": " << error;
   }
+}
+
+TEST(MachOLoader, RefusesArm64eByName) {
+  // arm64e (pointer authentication) is a CPU subtype of arm64, and a slice of
+  // its own: an arm64 fixture with its subtype set to it.
+  const std::string slice = THIMBLEROUTE_MAC_SLICE_ARCH;
+  const std::string arm64_fixture = slice == "arm64" ? "catches" : "other_arch_only";
+  TempDir dir;
+  const std::filesystem::path bundle = mac_fixture::MakeBundle(dir, arm64_fixture);
+  const std::filesystem::path executable = bundle / "Contents" / "MacOS" / arm64_fixture;
+  std::fstream file(executable, std::ios::in | std::ios::out | std::ios::binary);
+  constexpr std::uint32_t CPU_SUBTYPE_ARM64E = 2;
+  file.seekp(8);  // mach_header_64.cpusubtype, little-endian
+  file.write(reinterpret_cast<const char*>(&CPU_SUBTYPE_ARM64E), 4);
+  file.close();
+  const std::string error = ModuleLoadError(bundle);
+  EXPECT_NE(error.find("a Mach-O file for arm64e, not " + slice), std::string::npos) << error;
 }
 
 TEST(MachOLoader, RefusesABundleWithoutItsResourceFile) {

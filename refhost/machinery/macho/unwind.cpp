@@ -213,8 +213,8 @@ std::size_t WriteCie(std::vector<std::uint8_t>& out, const Frames& frames,
 
 // The rules an x86_64 compact encoding states for a function past its prologue,
 // which is where every call it makes, and so every throw through it, happens.
-void WriteX86_64Rules(std::vector<std::uint8_t>& out, std::uint32_t encoding, const std::uint8_t* function,
-                std::uint32_t length) {
+void WriteX86_64Rules(std::vector<std::uint8_t>& out, std::uint32_t encoding,
+                      const std::uint8_t* function, std::uint32_t length) {
   switch (encoding & UNWIND_X86_64_MODE_MASK) {
     case UNWIND_X86_64_MODE_RBP_FRAME: {
       // CFA = rbp + 16, the caller's rbp at CFA - 16; the registers saved from
@@ -301,8 +301,7 @@ void WriteArm64Rules(std::vector<std::uint8_t>& out, std::uint32_t encoding) {
       out.push_back(dwarf::DW_CFA_def_cfa_offset);
       Uleb(out, 16 * ((encoding & UNWIND_ARM64_FRAMELESS_STACK_SIZE_MASK) >> 12));
       break;
-    default:
-      Refuse("arm64 mode " + std::to_string((encoding & UNWIND_ARM64_MODE_MASK) >> 24));
+    default: Refuse("arm64 mode " + std::to_string((encoding & UNWIND_ARM64_MODE_MASK) >> 24));
   }
   for (const SavedPair& pair : ARM64_PAIRS) {
     if ((encoding & pair.bit) == 0) continue;
