@@ -862,6 +862,11 @@ FollowResult WriteFollowers(const Document& document, const LayerInfo& path_laye
                            "\" by a Trim Paths at " + trail_site.items + "/" +
                            std::to_string(trail_site.path_index + 1) +
                            (trail_site.replaced.empty() ? "" : ", in place of the group's own"));
+    for (const TrimPlace& trim : trail_site.enclosing) {
+      result.notes.push_back("the Trim Paths " + trim.items + "/" + std::to_string(trim.index) +
+                             " of an enclosing group, which trimmed the path alone, was taken "
+                             "out for the trail");
+    }
   }
   return result;
 }

@@ -10,7 +10,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "host/commands.h"
 #include "lottie_json.h"
@@ -191,16 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                   o.replace_trim = true;
                 },
                 "also trims \"Kerb\""},
-        Refusal{"TrailTrimmedByAnEnclosingGroup",
+        Refusal{"TrailTrimmedAtTheLayersLevel",
                 [](json& doc) {
                   doc["layers"][1]["shapes"].push_back({{"ty", "tm"}, {"nm", "Trim"}});
+                  return doc.dump();
+                },
+                [](LottieOptions& o) { o.trail = true; },
+                "trims this path alone; give --replace-trim"},
+        Refusal{"EnclosingTrimThatTrimsAnotherPath",
+                [](json& doc) {
+                  json& shapes = doc["layers"][1]["shapes"];
+                  json kerb = shapes[0];
+                  kerb["nm"] = "Kerb";
+                  kerb["it"][0]["nm"] = "Kerb line";
+                  shapes.push_back(kerb);
+                  shapes.push_back({{"ty", "tm"}, {"nm", "Trim"}});
                   return doc.dump();
                 },
                 [](LottieOptions& o) {
                   o.trail = true;
                   o.replace_trim = true;
                 },
-                "enclosing group"},
+                "also trims \"Kerb line\" (/layers/1/shapes/1/it/0); --replace-trim cannot help"},
         Refusal{"OffsetOutsideThePercentage", AsText,
                 [](LottieOptions& o) {
                   o.offsets = {"0=0", "50=150"};
@@ -229,6 +244,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refusal>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// A line drawn on by a Trim Paths at its layer's level, as files often do it:
+// with --replace-trim that trim gives way to the trail in the path's group, and
+// the report says so.
+TEST(LottieCommand, ReplaceTrimTakesOutTheLayersTrimOfThisPathAlone) {
+  TempDir dir;
+  json doc = Demo();
+  doc["layers"][1]["shapes"].push_back({{"ty", "tm"},
+                                        {"nm", "Draw on"},
+                                        {"s", Static(0)},
+                                        {"e", Static(100)},
+                                        {"o", Static(0)},
+                                        {"m", 1}});
+  std::ofstream(dir / "in.json") << doc.dump();
+  LottieOptions options = RoadFollow(dir / "in.json");
+  options.trail = true;
+  options.replace_trim = true;
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  EXPECT_NE(out.str().find("the Trim Paths /layers/1/shapes/1 of an enclosing group, which "
+                           "trimmed the path alone, was taken out"),
+            std::string::npos)
+      << out.str();
+  std::ifstream in(dir / "in-follow.json");
+  const json written = json::parse(in);
+  const json& shapes = written["layers"][1]["shapes"];
+  ASSERT_EQ(shapes.size(), 1u) << shapes.dump();
+  EXPECT_EQ(shapes[0]["it"][1]["nm"], "Trail");
+  ExpectValidLottie(dir / "in.json", dir / "in-follow.json");
+}
 
 TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   TempDir dir;
@@ -379,7 +424,8 @@ TEST(LottieCommand, CompactAndEveryFrameKeys) {
   }
   const json& compact = written["compact"]["layers"][0]["ks"];
   // A key at each of the road's vertices, and between them where rlottie, which
-  // moves along a key by its curve's parameter, would stray; curves as tangents.
+  // measures a key's curve by its own estimate of length, would stray; curves as
+  // tangents.
   EXPECT_LT(compact["p"]["k"].size(), 30u);
   EXPECT_TRUE(compact["p"]["k"][0].contains("to"));
   EXPECT_LT(compact["r"]["k"].size(), 120u);
