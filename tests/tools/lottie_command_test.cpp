@@ -275,6 +275,94 @@ TEST(LottieCommand, ReplaceTrimTakesOutTheLayersTrimOfThisPathAlone) {
   ExpectValidLottie(dir / "in.json", dir / "in-follow.json");
 }
 
+// What never changes is written static ("a": 0), in both kinds of keys: a
+// property keyed once or with one value throughout is misread by lottie-web.
+struct StillCase {
+  const char* name;
+  std::function<void(json&)> edit;
+  std::function<void(LottieOptions&)> options;
+  std::vector<std::pair<std::string, std::string>> still;  // layer name, "ks" property
+  bool trail_still = false;
+};
+
+void PrintTo(const StillCase& c, std::ostream* os) { *os << c.name; }
+
+class LottieCommandStill
+    : public ::testing::TestWithParam<std::tuple<StillCase, const char*>> {};
+
+TEST_P(LottieCommandStill, WritesWhatNeverChangesStatic) {
+  const auto& [c, keys] = GetParam();
+  TempDir dir;
+  json doc = Demo();
+  doc["layers"].push_back(lottie_json::Layer(11, 4, "Dot 2", 120));
+  doc["layers"].back()["shapes"] = lottie_json::Disc();
+  c.edit(doc);
+  std::ofstream(dir / "in.json") << doc.dump();
+  LottieOptions options = RoadFollow(dir / "in.json");
+  options.keys = keys;
+  c.options(options);
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  std::ifstream in(dir / "in-follow.json");
+  const json written = json::parse(in);
+  auto layer = [&](const std::string& name) -> const json& {
+    for (const json& l : written["layers"])
+      if (l["nm"] == name) return l;
+    throw std::runtime_error("no layer " + name);
+  };
+  for (const auto& [name, key] : c.still) {
+    const json& property = layer(name)["ks"][key];
+    EXPECT_EQ(property["a"], 0) << name << " " << key << ": " << property.dump();
+    EXPECT_FALSE(property["k"].is_array() && !property["k"].empty() &&
+                 property["k"][0].is_object())
+        << name << " " << key << ": " << property.dump();
+  }
+  if (c.trail_still) {
+    const json& trail = layer("Road")["shapes"][0]["it"][1];
+    ASSERT_EQ(trail["nm"], "Trail");
+    EXPECT_EQ(trail["e"]["a"], 0) << trail.dump();
+  }
+  ExpectValidLottie(dir / "in.json", dir / "in-follow.json");
+}
+
+// The demo's road drawn the other way: it runs leftwards all the way.
+void ReverseRoad(json& doc) {
+  json& shape = doc["layers"][1]["shapes"][0]["it"][0]["ks"]["k"];
+  json v = shape["v"], in = shape["i"], out = shape["o"];
+  std::reverse(v.begin(), v.end());
+  std::reverse(in.begin(), in.end());
+  std::reverse(out.begin(), out.end());
+  shape["v"] = v;
+  shape["i"] = out;
+  shape["o"] = in;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LottieCommandStill,
+    ::testing::Combine(
+        ::testing::Values(
+            // Mirrored from the first frame and never switched back: its scale.
+            StillCase{"FlipLeftwardsAllTheWay", ReverseRoad,
+                      [](LottieOptions& o) { o.orient = "flip"; },
+                      {{"Car", "s"}}},
+            // Offset keys that hold a train still: every follower's position and
+            // rotation, and the trail's end.
+            StillCase{"TrainHeldStillWithTheTrail", [](json&) {},
+                      [](LottieOptions& o) {
+                        o.followers = {"Car", "Dot 2"};
+                        o.spacing = 25;
+                        o.offsets = {"0=60", "119=60"};
+                        o.trail = true;
+                      },
+                      {{"Car", "p"}, {"Car", "r"}, {"Dot 2", "p"}, {"Dot 2", "r"}},
+                      true}),
+        ::testing::Values("compact", "every-frame")),
+    [](const ::testing::TestParamInfo<std::tuple<StillCase, const char*>>& param_info) {
+      std::string keys = std::get<1>(param_info.param);
+      keys.erase(std::remove(keys.begin(), keys.end(), '-'), keys.end());
+      return std::string(std::get<0>(param_info.param).name) + "_" + keys;
+    });
+
 TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
   TempDir dir;
   json doc = Demo();
