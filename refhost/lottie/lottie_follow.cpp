@@ -310,9 +310,12 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
 
 namespace {
 
-// How far a player that moves along a position key by the curve's parameter
-// rather than its arc length (rlottie) may leave the path, composition pixels.
-constexpr double RLOTTIE_PIXELS = 0.8;
+// How far rlottie, which moves along a position key by its own estimate of the
+// curve's length, may leave the path, composition pixels. Its stray is modelled
+// to a hundredth of a pixel, so 0.4 keeps it within half a pixel with room for
+// the keys' rounding; each split costs a key, and 0.25 took the circle and the
+// spiral past the bytes of one keyframe a frame.
+constexpr double RLOTTIE_PIXELS = 0.4;
 
 // The whole frames of a motion: every substeps-th sample from the first.
 std::vector<FollowSample> WholeFrames(const FollowMotion& motion) {
@@ -670,7 +673,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     if (motion.along) {
       PathMotion along = *motion.along;
       for (PathMotion::Key& key : along.keys) key.time = follower.LocalFrame(key.time);
-      // rlottie moves along a key by its curve's parameter: within a pixel for it.
+      // rlottie's estimate of a key's length: within RLOTTIE_PIXELS for it.
       along.tolerance = RLOTTIE_PIXELS / magnification;
       position = Rounded(PathKeys(along), pixels);
     } else {

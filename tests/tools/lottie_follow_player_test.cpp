@@ -1,6 +1,7 @@
 // The lottie command judged by real parts: each file it writes passes the Lottie
 // community's validator; a real player (rlottie) draws the follower, a small disc
-// centred on its anchor, within a pixel of the path's point at whole frames; and
+// centred on its anchor, within half a pixel of the path's point at whole frames
+// (read from the outline it draws); and
 // lottie-web, which draws between frames, places the follower's anchor within
 // 0.05 px of the path's point and turns its art within 0.1 degree of the path's
 // heading at every quarter frame, read from the player's own layer matrices. The
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "disc_road.h"
 #include "host/commands.h"
 #include "host/lottie_command.h"
 #include "lottie_json.h"
@@ -35,6 +37,9 @@ using json = nlohmann::ordered_json;
 using namespace thimbleroute_cli;
 
 constexpr double PI = 3.14159265358979323846;
+// How far rlottie may draw a follower from the path's point: its outline is read
+// exactly, so this is the keys' own stray in the player and its float arithmetic.
+constexpr double RLOTTIE_PIXELS = 0.5;
 
 std::filesystem::path DemoFile() {
   return std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json";
@@ -339,8 +344,10 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
     const Blob disc =
         FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
     ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
-    EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
-    EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+    const auto centre = RlottieDiscCentre(player, static_cast<std::size_t>(frame), "Car");
+    ASSERT_TRUE(centre) << "no disc outlined";
+    EXPECT_NEAR((*centre)[0], expected.x, RLOTTIE_PIXELS);
+    EXPECT_NEAR((*centre)[1], expected.y, RLOTTIE_PIXELS);
     // Parenting scales the follower with the path's layer; its scale undoes that.
     EXPECT_NEAR(disc.width, 2 * DISC_RADIUS, 1.5);
     // The rotation is the heading in the layer less the turn, up to whole turns.
@@ -642,8 +649,11 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
       const auto [expected, heading] = curve.At(closed ? wrap(c.fraction(frame, k)) : c.fraction(frame, k));
       const Blob disc = FindDisc(image, HUES[k]);
       ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
-      EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
-      EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+      const auto centre =
+          RlottieDiscCentre(player, static_cast<std::size_t>(frame), c.followers[k], HUES[k]);
+      ASSERT_TRUE(centre) << "no disc outlined";
+      EXPECT_NEAR((*centre)[0], expected.x, RLOTTIE_PIXELS);
+      EXPECT_NEAR((*centre)[1], expected.y, RLOTTIE_PIXELS);
       if (c.flip && k == 0 && std::abs(std::sin(heading * PI / 180)) > 0.2) {
         const Blob roof = FindDisc(image, ROOF_HUE);
         EXPECT_LT(roof.centre.y, disc.centre.y - 5) << "upside down, heading " << heading;
