@@ -18,6 +18,7 @@
 #include <iostream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -764,6 +765,19 @@ void UseRectangleRoad(json& doc) {
   group[3]["r"] = Static(0);
 }
 
+// Flip for art that faces right, the first follower's offset keyed as given.
+std::function<void(LottieOptions&)> Flip(std::vector<std::string> offsets,
+                                         std::optional<double> spacing = std::nullopt,
+                                         const char* keys = "compact") {
+  return [offsets, spacing, keys](LottieOptions& o) {
+    o.orient = "flip";
+    o.turn = 90;
+    o.offsets = offsets;
+    o.spacing = spacing;
+    o.keys = keys;
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LottieTrainPlayer,
     ::testing::Values(
@@ -792,11 +806,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 30, 70, 100, 118}},
         TrainCase{"FlipOnALoopPast360WithTheTrail",
                   UseRectangleRoad,
-                  [](LottieOptions& o) {
-                    o.orient = "flip";
-                    o.turn = 90;
-                    o.offsets = {"0=0", "119=540"};
-                  },
+                  Flip({"0=0", "119=540"}),
                   {"Car"},
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/1/shapes/0/it/0/ks/k",
@@ -807,13 +817,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The same, a train of two, one keyframe a frame.
         TrainCase{"FlipTrainWithEveryFrameKeys",
                   UseRectangleRoad,
-                  [](LottieOptions& o) {
-                    o.orient = "flip";
-                    o.turn = 90;
-                    o.offsets = {"0=0", "119=540"};
-                    o.spacing = 40;
-                    o.keys = "every-frame";
-                  },
+                  Flip({"0=0", "119=540"}, 40, "every-frame"),
                   {"Car", "Dot 2"},
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/2/shapes/0/it/0/ks/k",
@@ -826,12 +830,7 @@ INSTANTIATE_TEST_SUITE_P(
         // changes.
         TrainCase{"FlipTrainLeftwardsAllTheWay",
                   UseRectangleRoad,
-                  [](LottieOptions& o) {
-                    o.orient = "flip";
-                    o.turn = 90;
-                    o.offsets = {"0=190", "119=300"};
-                    o.spacing = 8;
-                  },
+                  Flip({"0=190", "119=300"}, 8),
                   {"Car", "Dot 2"},
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/2/shapes/0/it/0/ks/k",
@@ -849,11 +848,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UseRectangleRoad(doc);
                     doc["layers"][doc["layers"].size() - 2]["ip"] = 30;
                   },
-                  [](LottieOptions& o) {
-                    o.orient = "flip";
-                    o.turn = 90;
-                    o.offsets = {"30=190", "119=300"};
-                  },
+                  Flip({"30=190", "119=300"}),
                   {"Car"},
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/1/shapes/0/it/0/ks/k",
