@@ -234,6 +234,33 @@ Turning TurningOf(const std::vector<FollowSample>& samples, const LayerInfo& fol
   return turning;
 }
 
+// A keyed property whose keys all hold one value (and whose position keys do not
+// loop away from it), written static. lottie-web misreads an animated property of
+// a single keyframe: it drew such a scale's art with axes 10,000 times their
+// length at the layer's in-point, and such a position at the origin; a static
+// value is what the keys mean, and is smaller.
+json Settled(json property) {
+  if (!IsAnimated(property) || !property["k"].is_array() || property["k"].empty())
+    return property;
+  const json& keys = property["k"];
+  const json* value = Find(keys.front(), "s");
+  if (value == nullptr) return property;
+  for (const json& key : keys) {
+    const json* s = Find(key, "s");
+    if (s == nullptr || *s != *value) return property;
+    for (const char* tangent : {"to", "ti"}) {
+      const json* t = Find(key, tangent);
+      if (t == nullptr || !t->is_array()) continue;
+      for (const json& v : *t) {
+        if (!v.is_number() || v.get<double>() != 0.0) return property;
+      }
+    }
+  }
+  // A scalar (rotation, a trim's end) is a number, not a list of one.
+  json settled = value->is_array() && value->size() == 1 ? (*value)[0] : *value;
+  return {{"a", 0}, {"k", std::move(settled)}};
+}
+
 std::size_t KeyframeCount(const json& property) {
   return IsAnimated(property) && property["k"].is_array() ? property["k"].size() : 0;
 }
@@ -283,9 +310,12 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
 
 namespace {
 
-// How far a player that moves along a position key by the curve's parameter
-// rather than its arc length (rlottie) may leave the path, composition pixels.
-constexpr double RLOTTIE_PIXELS = 0.8;
+// How far rlottie, which moves along a position key by its own estimate of the
+// curve's length, may leave the path, composition pixels. Its stray is modelled
+// to a hundredth of a pixel, so 0.4 keeps it within half a pixel with room for
+// the keys' rounding; each split costs a key, and 0.25 took the circle and the
+// spiral past the bytes of one keyframe a frame.
+constexpr double RLOTTIE_PIXELS = 0.4;
 
 // The whole frames of a motion: every substeps-th sample from the first.
 std::vector<FollowSample> WholeFrames(const FollowMotion& motion) {
@@ -450,7 +480,7 @@ void KeepRotation(const Document& document, const LayerInfo& follower,
     json keys = json::array();
     for (const FollowSample& sample : whole)
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame), json::array({kept(sample.frame)})));
-    ks["r"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    ks["r"] = Settled({{"a", 1}, {"k", Keyframes(std::move(keys))}});
     note("its rotation was keyed at every frame to stay as it was on screen under its new "
          "parents");
   } else if (std::abs(kept(first) - RotationOf(document, follower, first)) > 1e-12) {
@@ -546,15 +576,15 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame),
                               PositionValue(sample.x, sample.y, dimensions, depth)));
     }
-    every_position = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    every_position = Settled({{"a", 1}, {"k", Keyframes(std::move(keys))}});
     std::vector<double> times;
     std::vector<json> values;
     for (std::size_t i = 0; i < whole.size(); ++i) {
       times.push_back(follower.LocalFrame(whole[i].frame));
       values.push_back(json::array({whole_turning.orientation.rotations[i]}));
     }
-    every_rotation = {
-        {"a", 1}, {"k", Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps))}};
+    every_rotation = Settled(
+        {{"a", 1}, {"k", Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps))}});
   }
 
   // Scale: a child is scaled by its parents, so the follower's own scale is divided
@@ -605,8 +635,8 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       times.push_back(follower.LocalFrame(whole[i].frame));
       values.push_back(scale_value(compensated(whole[i].frame), whole_turning.orientation.mirrored[i]));
     }
-    every_scale =
-        json{{"a", 1}, {"k", Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning)))}};
+    every_scale = Settled(
+        json{{"a", 1}, {"k", Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning)))}});
   }
 
   FollowReport report;
@@ -616,11 +646,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
   if (!compact) {
     ks["p"] = std::move(every_position);
     ks["r"] = std::move(every_rotation);
-    report.position_keys = report.rotation_keys = whole.size();
-    if (every_scale) {
-      report.scale_keys = whole.size();
-      ks["s"] = std::move(*every_scale);
-    }
+    if (every_scale) ks["s"] = std::move(*every_scale);
   } else {
     // A layer pixel is as many composition pixels as the path layer and its
     // parents scale it by, at most.
@@ -647,7 +673,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     if (motion.along) {
       PathMotion along = *motion.along;
       for (PathMotion::Key& key : along.keys) key.time = follower.LocalFrame(key.time);
-      // rlottie moves along a key by its curve's parameter: within a pixel for it.
+      // rlottie's estimate of a key's length: within RLOTTIE_PIXELS for it.
       along.tolerance = RLOTTIE_PIXELS / magnification;
       position = Rounded(PathKeys(along), pixels);
     } else {
@@ -674,11 +700,10 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     if (report.worst_degrees > degrees)
       note("its rotation is up to " + Number(report.worst_degrees) + " degrees from the bake");
 
-    ks["p"] = {{"a", 1}, {"k", PositionKeys(position, dimensions, depth)}};
-    ks["r"] = {{"a", 1},
-               {"k", CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); })}};
-    report.position_keys = position.size();
-    report.rotation_keys = rotation.size();
+    ks["p"] = Settled({{"a", 1}, {"k", PositionKeys(position, dimensions, depth)}});
+    ks["r"] = Settled(
+        {{"a", 1},
+         {"k", CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); })}});
     if (animated) {
       // Each axis keyed apart would need two tracks; the x and y together as a
       // point, the mirror's jumps put in as for the rotation.
@@ -705,14 +730,17 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       // Scales in per cent, kept to a hundredth of one.
       std::vector<PointKey> scale = Rounded(SimplifiedKeys(scales, 0.008), 0.01);
       KeepJumpTimes(scale, JumpTimes(x_jumps, sample_times));
-      ks["s"] = {{"a", 1}, {"k", CompactKeys(scale, [](const PointKey& k) {
-                              return ShortValue({k.x, k.y, 100.0});
-                            })}};
-      report.scale_keys = scale.size();
+      ks["s"] = Settled({{"a", 1}, {"k", CompactKeys(scale, [](const PointKey& k) {
+                                      return ShortValue({k.x, k.y, 100.0});
+                                    })}});
     }
   }
   if (request.orient == Orient::NONE) KeepRotation(document, follower, old_chain, new_chain, whole,
                                                    original_rotation, ks, note);
+  // The keys as written: none on a property that never changes.
+  report.position_keys = KeyframeCount(ks["p"]);
+  report.rotation_keys = ks.contains("r") ? KeyframeCount(ks["r"]) : 0;
+  report.scale_keys = animated && !whole.empty() ? KeyframeCount(ks["s"]) : 0;
   report.bytes = ks["p"].dump().size() + (ks.contains("r") ? ks["r"].dump().size() : 0) +
                  (animated && !whole.empty() ? ks["s"].dump().size() : 0);
 
@@ -730,8 +758,8 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
         {HoldKeyframe(times.front(), scale_value(kept, turning.orientation.mirrored[0]))});
     for (const Jump& jump : scale_jumps(samples, turning))
       keys.push_back(HoldKeyframe(JumpTime(jump, times), scale_value(kept, jump.after[0] < 0)));
-    ks["s"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
-    report.scale_keys = keys.size();
+    ks["s"] = Settled({{"a", 1}, {"k", Keyframes(std::move(keys))}});
+    report.scale_keys = KeyframeCount(ks["s"]);
     note("its scale's x sign mirrors it while it travels leftwards (" +
          std::to_string(turning.orientation.switches.size()) + " switch(es))");
   } else if (std::abs(kept[0] - own[0]) > 1e-12 || std::abs(kept[1] - own[1]) > 1e-12) {
@@ -799,7 +827,7 @@ json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowR
     jumps.push_back({i, std::lerp(times[i], times[i + 1], share),
                      json::array({forward ? 100.0 : 0.0}), json::array({forward ? 0.0 : 100.0})});
   }
-  if (!compact) return {{"a", 1}, {"k", Keyframes(TrackKeys(times, values, jumps))}};
+  if (!compact) return Settled({{"a", 1}, {"k", Keyframes(TrackKeys(times, values, jumps))}});
   // Per cent of the path for the position's tolerance in its pixels.
   const double tolerance = length > 0 ? 100.0 * request.tolerance.pixels / length : 0.01;
   std::vector<ScalarSample> ends;
@@ -807,8 +835,8 @@ json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowR
   std::vector<ScalarKey> keys =
       Rounded(SimplifiedKeys(WithJumps(ends, jumps), 0.8 * tolerance), tolerance);
   KeepJumpTimes(keys, JumpTimes(jumps, times));
-  return {{"a", 1},
-          {"k", CompactKeys(keys, [](const ScalarKey& k) { return ShortValue({k.value}); })}};
+  return Settled({{"a", 1},
+                  {"k", CompactKeys(keys, [](const ScalarKey& k) { return ShortValue({k.value}); })}});
 }
 
 }  // namespace
@@ -862,6 +890,11 @@ FollowResult WriteFollowers(const Document& document, const LayerInfo& path_laye
                            "\" by a Trim Paths at " + trail_site.items + "/" +
                            std::to_string(trail_site.path_index + 1) +
                            (trail_site.replaced.empty() ? "" : ", in place of the group's own"));
+    for (const TrimPlace& trim : trail_site.enclosing) {
+      result.notes.push_back("the Trim Paths " + trim.items + "/" + std::to_string(trim.index) +
+                             " of an enclosing group, which trimmed the path alone, was taken "
+                             "out for the trail");
+    }
   }
   return result;
 }

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   lottie_cmd->add_flag("--trail", lottie.trail,
                        "Draw the path's line up to the (first) follower: a Trim Paths in its group");
   lottie_cmd->add_flag("--replace-trim", lottie.replace_trim,
-                       "With --trail: replace a Trim Paths the path's group has already");
+                       "With --trail: replace a Trim Paths the path's group has already, and take "
+                       "out one of an enclosing group or the layer that trims this path alone");
   lottie_cmd->add_option("--keys", lottie.keys,
                          "compact: as few keyframes as the tolerance allows, exact between frames; "
                          "every-frame: one linear keyframe a frame")
