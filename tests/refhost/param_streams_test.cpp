@@ -147,6 +147,7 @@ TEST_F(ParamStreamsTest, CheckoutInterpolatesSlidersAnglesAndPointAndHoldsTheRes
 TEST_F(ParamStreamsTest, EasedAndHoldKeysShapeTheirSpans) {
   using refhost::KeyEase;
   const KeyEase smooth_out{1.0 / 3, 0, 1, 1, false};
+  const KeyEase smooth_in{0, 0, 2.0 / 3, 1, false};
   const KeyEase smooth_in_then_hold{0, 0, 2.0 / 3, 1, true};
   const KeyEase hold{0, 0, 1, 1, true};
   const KeyEase overshoot_out{1.0 / 3, 1.5, 1, 1, false};
@@ -155,7 +156,7 @@ TEST_F(ParamStreamsTest, EasedAndHoldKeysShapeTheirSpans) {
                                     {{8, 1}, OneDValue(80), smooth_in_then_hold},
                                     {{12, 1}, OneDValue(100), {}}}));
   ASSERT_TRUE(params_.SetKeyframes(PARAM_ANGLE, {{{0, 1}, OneDValue(0), overshoot_out},
-                                                  {{4, 1}, OneDValue(90), {}}}));
+                                                  {{4, 1}, OneDValue(90), smooth_in}}));
   ASSERT_TRUE(params_.SetKeyframes(PARAM_POINT, {{{0, 1}, TwoDValue(0, 0), hold},
                                                   {{4, 1}, TwoDValue(40, 20), {}}}));
   auto smoothstep = [](double t) { return 3 * t * t - 2 * t * t * t; };

@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{0, -30}, {50, 200, 0, 0, 1, 1, true}, {70, 300}, {119, 520}}, true,
                    [](double) { return Matrix{}; }}),
-    [](const ::testing::TestParamInfo<PlayerCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PlayerCase>& param) { return param.param.name; });
 
 // The demo's file, in the form the host's exporter writes it, needs nothing but
 // the file: the link's expressions go, the Point and Angle take the car's keys,
@@ -314,14 +314,14 @@ TEST(LottieEffectCommand, ListNamesEachInstanceItsMaskOffsetAndLinks) {
   EXPECT_EQ(outcome.out,
             "\"Thimbleroute\" (effect 1) on the layer \"Road\" (/layers/1)\n"
             "  path: \"Road/mask:Mask 1\" (mask 1, open)\n"
-            "  offset: 0 % at 0 (eased), 100 % at 119\n"
-            "  linked: \"Car\", position (toComp), rotation + -90\n"
+            "  offset: 0 % at 0 (eased), 100 % at 119 (eased)\n"
+            "  linked: \"Car\", position (toComp), rotation (Angle - 90)\n"
             "\"Thimbleroute\" (effect 1) on the layer \"Grass\" (/layers/2), switched off\n"
             "  path: cannot be followed: " + input.string() +
                 ": the effect \"Thimbleroute\" on the layer \"Grass\" (/layers/2/ef/0) has no "
                 "mask chosen as its Path: choose the mask in the host and export again, or give "
                 "--path\n"
-                "  offset: 0 %\n"
+                "  offset: 0 % at 0 (eased), 100 % at 119 (eased)\n"
                 "  linked: no layer\n");
 }
 
@@ -333,8 +333,8 @@ TEST(LottieEffectCommand, AStaleHostBakeIsWarnedOfWithItsFirstFrameAndSize) {
   json point = {{"a", 1}, {"k", json::array()}};
   json angle = {{"a", 1}, {"k", json::array()}};
   for (int frame = 0; frame < 120; ++frame) {
-    // The car as baked with the Offset linear: off the eased place between the ends.
-    point["k"].push_back({{"t", frame}, {"s", {50.0, 280.0}}});
+    // The car baked on another road, 20 px below this one's start.
+    point["k"].push_back({{"t", frame}, {"s", {50.0, 300.0}}});
     angle["k"].push_back({{"t", frame}, {"s", {90.0}}});
   }
   Param(doc, 4) = point;
@@ -344,7 +344,7 @@ TEST(LottieEffectCommand, AStaleHostBakeIsWarnedOfWithItsFirstFrameAndSize) {
   const Outcome outcome = Follow(input);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err;
   EXPECT_NE(outcome.out.find("warning: the host's bake in the file differs from the effect's "
-                             "parameters as they are from frame 0 on (by "),
+                             "parameters as they are from frame 0 on (by 20 px, 0 degrees there)"),
             std::string::npos)
       << outcome.out;
 }
@@ -388,7 +388,9 @@ TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
     EXPECT_FALSE(written["layers"][layer]["ks"]["p"].contains("x")) << layer;
   }
   EXPECT_EQ(written["layers"][3]["ks"]["r"], dot["ks"]["r"]) << "Dot keeps its rotation";
-  EXPECT_EQ(written["layers"][3]["parent"], 3) << "parented to Grass through toComp";
+  EXPECT_FALSE(written["layers"][3].contains("parent"))
+      << "without toComp Dot keeps its parent (none)";
+  EXPECT_EQ(written["layers"][0]["parent"], 2) << "through toComp the car is parented to Road";
 }
 
 struct Refusal {

@@ -63,7 +63,9 @@ TEST(LottieLinks, ThePickWhipsFormsAndSmallEditsAreFollowed) {
     EXPECT_EQ(reading.link->effect, c.effect);
     EXPECT_EQ(reading.link->param, c.param);
     EXPECT_EQ(reading.link->to_comp.has_value(), c.to_comp.has_value());
-    if (c.to_comp && reading.link->to_comp) EXPECT_EQ(reading.link->to_comp->layer, *c.to_comp);
+    if (c.to_comp && reading.link->to_comp) {
+      EXPECT_EQ(reading.link->to_comp->layer, *c.to_comp);
+    }
     EXPECT_EQ(reading.link->component, c.component);
     EXPECT_DOUBLE_EQ(reading.link->constant, c.constant);
   }
@@ -82,7 +84,7 @@ TEST(LottieLinks, ExpressionsThatDoMoreAreRefusedWithTheReason) {
        "\"comp\" is not followed"},
       {Expression("thisComp.layer('Road').toComp([0, 0])"), "\"[\" is not followed"},
       {Expression(road + "('Point')[2]"), "other than the point's x or y"},
-      {"var $bm_rt;\nif (time > 1) $bm_rt = " + road + "('Angle');", "\"=\" expected"},
+      {"var $bm_rt;\nif (time) $bm_rt = " + road + "('Angle');", "\"=\" expected"},
       {Expression("wiggle(2, 5)"), "\"wiggle\" is not followed"},
       {Expression("thisComp.layer('Road').transform.position"), "it reads the layer's transform"},
   };

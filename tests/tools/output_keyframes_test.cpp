@@ -95,8 +95,8 @@ TEST(BakeCsv, OneRowPerStepWithNumbersThatReadBackExactly) {
 TEST(BakeCsv, SamplesJoinPointAndAngleByTime) {
   StreamRecord point = Stream(4, "point", "Point", ParamKind::POINT);
   StreamRecord angle = Stream(5, "angle", "Angle", ParamKind::ANGLE);
-  point.keyframes = {{2, {0, 20, 21, {}}}, {0, {0, 1, 2, {}}}, {1, {0, 10, 11, {}}}};
-  angle.keyframes = {{0, {90, 0, 0, {}}}, {2, {270, 0, 0, {}}}};  // no angle at time 1
+  point.keyframes = {{2, {0, 20, 21, {}}, {}}, {0, {0, 1, 2, {}}, {}}, {1, {0, 10, 11, {}}, {}}};
+  angle.keyframes = {{0, {90, 0, 0, {}}, {}}, {2, {270, 0, 0, {}}, {}}};  // no angle at time 1
   std::vector<BakeSample> samples = BakeSamplesFromStreams(point, angle);
   ASSERT_EQ(samples.size(), 2u);
   EXPECT_EQ(samples[0].time, 0);

@@ -184,8 +184,15 @@ std::vector<EasedOffset> OffsetOf(const lottie::EffectInstance& instance, bool c
   return keys;
 }
 
-std::string LayerName(const lottie::LayerInfo& layer) {
-  return layer.index ? "#" + std::to_string(*layer.index) : layer.name;
+// The layer as --follower names it: by name where that finds it alone, else
+// by its `ind`.
+std::string LayerName(const lottie::Document& document, const lottie::LayerInfo& layer) {
+  try {
+    if (lottie::FindLayer(document, layer.composition, layer.name).pointer == layer.pointer)
+      return layer.name;
+  } catch (const lottie::LottieError&) {
+  }
+  return "#" + std::to_string(layer.index.value_or(0));
 }
 
 std::string OffsetText(const std::vector<EasedOffset>& keys, bool closed) {
@@ -348,7 +355,10 @@ void List(const lottie::Document& document, const std::vector<Plan>& plans, std:
     for (const lottie::Follower& f : plan.followers) {
       out << "  linked: \"" << f.layer.name << "\"";
       if (f.position) out << ", position" << (f.to_comp ? " (toComp)" : " (layer space)");
-      if (f.rotation) out << ", rotation" << (f.turn != 0 ? " + " + Number(f.turn) : "");
+      if (f.rotation) {
+        out << ", rotation (Angle"
+            << (f.turn == 0 ? "" : (f.turn > 0 ? " + " : " - ") + Number(std::abs(f.turn))) << ")";
+      }
       out << "\n";
     }
   }
@@ -393,7 +403,7 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
         LinkedFollow linked;
         linked.document = document;
         linked.path = mask;
-        linked.follower = LayerName(follower.layer);
+        linked.follower = LayerName(*document, follower.layer);
         linked.offsets = OffsetOf(instance, closed);
         linked.rotation = follower.rotation;
         linked.turn = -follower.turn;
