@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <limits>
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "lottie_compositions.h"
 #include "lottie_trail.h"
+#include "lottie_transform.h"
 #include "lottie_values.h"
 
 namespace refhost::lottie {
@@ -205,6 +207,25 @@ double ChainRotation(const Document& document, const std::vector<LayerInfo>& cha
   double sum = 0;
   for (const LayerInfo& layer : chain) sum += RotationOf(document, layer, frame);
   return sum;
+}
+
+// The heading, in the terms of a layer under `chain`, that shows as `degrees` on
+// screen: the chain's linear part (its turns, mirrors and uneven scales) undone.
+double HeadingUnder(const Document& document, const std::vector<LayerInfo>& chain, double frame,
+                    double degrees) {
+  Affine m;
+  for (const LayerInfo& layer : chain) {
+    if (const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks"))
+      m = m.Then(TransformAt(*ks, layer.LocalFrame(frame),
+                             PropertyPlace{document.File(), layer.pointer + "/ks"}));
+  }
+  const double radians = degrees * std::numbers::pi / 180;
+  const double dx = std::sin(radians), dy = -std::cos(radians);
+  const double det = m.a * m.d - m.b * m.c;
+  if (det == 0) return degrees;  // a chain scaled to nothing shows no heading
+  const double vx = (m.d * dx - m.c * dy) / det;
+  const double vy = (-m.b * dx + m.a * dy) / det;
+  return std::atan2(vx, -vy) * 180 / std::numbers::pi;
 }
 
 // The rotations and mirror switches for samples, as Orientate finds them, with
@@ -506,14 +527,14 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     }
     layer["parent"] = path_index;
   }
-  // The rotation the new parents add on screen, taken off the headings where the
-  // rotation is to show the Angle as it is.
+  // Where the rotation is to show the Angle as it is on screen, the headings are
+  // taken into the new parents' terms: their turn, mirror and uneven scale undone.
   FollowMotion own_motion;
   if (request.angle_as_is && !request.keep_parent) {
     own_motion = motion;
     for (FollowSample& sample : own_motion.samples) {
-      sample.angle -= ChainRotation(document, new_chain, sample.frame) -
-                      ChainRotation(document, old_chain, sample.frame);
+      sample.angle = HeadingUnder(document, new_chain, sample.frame,
+                                  sample.angle + ChainRotation(document, old_chain, sample.frame));
     }
   }
   const FollowMotion& moved = request.angle_as_is && !request.keep_parent ? own_motion : motion;

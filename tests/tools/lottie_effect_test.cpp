@@ -184,7 +184,7 @@ TEST_P(LottieEffectPlayers, TheCarIsWhereTheHostsEffectPutsItAtEveryInstant) {
   };
 
   const refhost::output::LottiePlayer player(text.str());
-  for (double frame = 0; frame < 120; frame += 17) {
+  for (double frame = 0; frame < 110; frame += 17) {  // the moving road's end leaves the picture
     SCOPED_TRACE("rlottie, frame " + std::to_string(frame));
     const Point expected = c.screen(frame)(curve.At(fraction(frame)).first);
     const Blob disc =
