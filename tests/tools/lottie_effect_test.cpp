@@ -49,22 +49,12 @@ json& Road(json& doc) { return doc["layers"][1]; }
 json& Effect(json& doc) { return Road(doc)["ef"][0]; }
 json& Param(json& doc, int index) { return Effect(doc)["ef"][index - 1]["v"]; }
 
-struct Outcome {
-  int code = 0;
-  std::string out, err;
-};
-
-Outcome Follow(const std::filesystem::path& input, std::function<void(LottieOptions&)> edit = {}) {
+LottieOutcome Follow(const std::filesystem::path& input,
+                     std::function<void(LottieOptions&)> edit = {}) {
   LottieOptions options;
   options.input = input;
-  options.module = THIMBLEROUTE_MODULE_PATH;
   if (edit) edit(options);
-  std::ostringstream out, err;
-  Outcome outcome;
-  outcome.code = LottieCommand(options, out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
+  return RunLottieCommand(options);
 }
 
 // ---- The host's place, worked out apart from the command ----
@@ -162,7 +152,7 @@ TEST_P(LottieEffectPlayers, TheCarIsWhereTheHostsEffectPutsItAtEveryInstant) {
   const std::filesystem::path input = dir / "exported.json";
   std::ofstream(input) << doc.dump(1);
 
-  const Outcome outcome = Follow(input);
+  const LottieOutcome outcome = Follow(input);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   const std::filesystem::path output = dir / "exported-follow.json";
   ExpectValidLottie(input, output);
@@ -279,7 +269,7 @@ TEST(LottieEffectCommand, TheExportedDemoNeedsNoOption) {
   TempDir dir;
   const std::filesystem::path input = dir / "road-and-car-exported.json";
   std::ofstream(input) << ExportedDemo().dump(1);
-  const Outcome outcome = Follow(input);
+  const LottieOutcome outcome = Follow(input);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   for (const char* says :
        {"the effect \"Thimbleroute\" on the layer \"Road\" (/layers/1/ef/0):",
@@ -309,7 +299,7 @@ TEST(LottieEffectCommand, ListNamesEachInstanceItsMaskOffsetAndLinks) {
   doc["layers"][2]["ef"] = {grass};
   const std::filesystem::path input = dir / "in.json";
   std::ofstream(input) << doc.dump();
-  const Outcome outcome = Follow(input, [](LottieOptions& o) { o.list = true; });
+  const LottieOutcome outcome = Follow(input, [](LottieOptions& o) { o.list = true; });
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err;
   EXPECT_EQ(outcome.out,
             "\"Thimbleroute\" (effect 1) on the layer \"Road\" (/layers/1)\n"
@@ -341,7 +331,7 @@ TEST(LottieEffectCommand, AStaleHostBakeIsWarnedOfWithItsFirstFrameAndSize) {
   Param(doc, 5) = angle;
   const std::filesystem::path input = dir / "in.json";
   std::ofstream(input) << doc.dump();
-  const Outcome outcome = Follow(input);
+  const LottieOutcome outcome = Follow(input);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err;
   EXPECT_NE(outcome.out.find("warning: the host's bake in the file differs from the effect's "
                              "parameters as they are from frame 0 on (by 20 px, 0 degrees there)"),
@@ -372,7 +362,7 @@ TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   Road(doc)["ef"].push_back(idle);
   const std::filesystem::path input = dir / "in.json";
   std::ofstream(input) << doc.dump();
-  const Outcome outcome = Follow(input);
+  const LottieOutcome outcome = Follow(input);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   for (const char* says :
        {"the effect \"Idle\" on the layer \"Road\" (/layers/1/ef/1):\n  no layer's expression "

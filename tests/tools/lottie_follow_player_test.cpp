@@ -23,6 +23,7 @@
 
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "lottie_command_run.h"
 #include "lottie_geometry.h"
 #include "lottie_json.h"
 #include "lottie_validator.h"
@@ -54,21 +55,6 @@ using lottie_json::Static;
 
 using lottie_json::Disc;
 using lottie_json::DISC_RADIUS;
-
-struct Outcome {
-  int code = 0;
-  std::string out, err;
-};
-
-Outcome RunLottie(LottieOptions options) {
-  options.module = THIMBLEROUTE_MODULE_PATH;
-  std::ostringstream out, err;
-  Outcome outcome;
-  outcome.code = LottieCommand(options, out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
-}
 
 // One way of following: the file as edited, the command's options, and the
 // frames at which the disc must sit on the path's point. The expected point is
@@ -168,7 +154,7 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
   options.followers = {"Car"};
   options.turn = c.turn;
   c.options(options);
-  const Outcome outcome = RunLottie(options);
+  const LottieOutcome outcome = RunLottieCommand(options);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   const std::filesystem::path output = dir / "in-follow.json";
   ASSERT_TRUE(std::filesystem::exists(output));
@@ -472,7 +458,7 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
   options.followers = c.followers;
   options.trail = c.trail;
   c.options(options);
-  const Outcome outcome = RunLottie(options);
+  const LottieOutcome outcome = RunLottieCommand(options);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   for (const std::string& name : c.followers)
     EXPECT_NE(outcome.out.find("  \"" + name + "\": "), std::string::npos) << outcome.out;
