@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <limits>
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "lottie_compositions.h"
 #include "lottie_trail.h"
+#include "lottie_transform.h"
 #include "lottie_values.h"
 
 namespace refhost::lottie {
@@ -207,6 +209,25 @@ double ChainRotation(const Document& document, const std::vector<LayerInfo>& cha
   return sum;
 }
 
+// The heading, in the terms of a layer under `chain`, that shows as `degrees` on
+// screen: the chain's linear part (its turns, mirrors and uneven scales) undone.
+double HeadingUnder(const Document& document, const std::vector<LayerInfo>& chain, double frame,
+                    double degrees) {
+  Affine m;
+  for (const LayerInfo& layer : chain) {
+    if (const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks"))
+      m = m.Then(TransformAt(*ks, layer.LocalFrame(frame),
+                             PropertyPlace{document.File(), layer.pointer + "/ks"}));
+  }
+  const double radians = degrees * std::numbers::pi / 180;
+  const double dx = std::sin(radians), dy = -std::cos(radians);
+  const double det = m.a * m.d - m.b * m.c;
+  if (det == 0) return degrees;  // a chain scaled to nothing shows no heading
+  const double vx = (m.d * dx - m.c * dy) / det;
+  const double vy = (-m.b * dx + m.a * dy) / det;
+  return std::atan2(vx, -vy) * 180 / std::numbers::pi;
+}
+
 // The rotations and mirror switches for samples, as Orientate finds them, with
 // the rotation's jumps at the switches (in the follower's frames).
 struct Turning {
@@ -296,7 +317,7 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
   }
   const bool child_of_path =
       follower.parent && path_layer.index && *follower.parent == *path_layer.index;
-  if (follower.parent && !child_of_path && !request.reparent) {
+  if (follower.parent && !child_of_path && !request.reparent && !request.keep_parent) {
     const std::optional<LayerInfo> parent = ParentOf(document, follower);
     throw LottieError(at + " has a parent" + (parent ? ", " + Describe(*parent) : "") +
                       "; it follows the path only as a child of the path's layer "
@@ -518,21 +539,38 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
                       std::vector<std::string>& notes, const std::string& prefix) {
   json& layer = root[json::json_pointer(follower.pointer)];
   auto note = [&](const std::string& text) { notes.push_back(prefix + text); };
-  const std::vector<FollowSample> whole = WholeFrames(motion);
-  const bool compact = request.keys == KeyMode::COMPACT && !motion.samples.empty();
-  const std::vector<FollowSample>& samples = compact ? motion.samples : whole;
   const json original_rotation = layer.contains("ks") && layer["ks"].is_object() &&
                                          layer["ks"].contains("r")
                                      ? layer["ks"]["r"]
                                      : json();
-  if (follower.parent && *follower.parent != path_index) {
-    note("its parent (#" + std::to_string(*follower.parent) + ") was replaced by the path's layer");
-  }
   const std::optional<LayerInfo> old_parent = ParentOf(document, follower);
   const std::vector<LayerInfo> old_chain =
       old_parent ? ParentChain(document, *old_parent) : std::vector<LayerInfo>{};
-  const std::vector<LayerInfo> new_chain = ParentChain(document, path_layer);
-  layer["parent"] = path_index;
+  // Kept in its own parent's space, the follower's chain stays what it was, and
+  // so do its scale and what its parents turn it by.
+  const std::vector<LayerInfo> new_chain =
+      request.keep_parent ? old_chain : ParentChain(document, path_layer);
+  if (!request.keep_parent) {
+    if (follower.parent && *follower.parent != path_index) {
+      note("its parent (#" + std::to_string(*follower.parent) +
+           ") was replaced by the path's layer");
+    }
+    layer["parent"] = path_index;
+  }
+  // Where the rotation is to show the Angle as it is on screen, the headings are
+  // taken into the new parents' terms: their turn, mirror and uneven scale undone.
+  FollowMotion own_motion;
+  if (request.angle_as_is && !request.keep_parent) {
+    own_motion = motion;
+    for (FollowSample& sample : own_motion.samples) {
+      sample.angle = HeadingUnder(document, new_chain, sample.frame,
+                                  sample.angle + ChainRotation(document, old_chain, sample.frame));
+    }
+  }
+  const FollowMotion& moved = request.angle_as_is && !request.keep_parent ? own_motion : motion;
+  const std::vector<FollowSample> whole = WholeFrames(moved);
+  const bool compact = request.keys == KeyMode::COMPACT && !moved.samples.empty();
+  const std::vector<FollowSample>& samples = compact ? moved.samples : whole;
 
   json& ks = layer["ks"];
   if (!ks.is_object()) ks = json::object();

@@ -81,14 +81,19 @@ int main(int argc, char** argv) {
       "In a .lottie, the animation's id [default: the manifest's initial animation]");
   lottie_cmd
       ->add_option("--path", lottie.path,
-                   "The path: \"Layer/Group/Path\", \"Layer/mask:Mask 1\" or a JSON pointer")
-      ->required();
+                   "The path: \"Layer/Group/Path\", \"Layer/mask:Mask 1\" or a JSON pointer "
+                   "[default: each instance of the effect in the file follows its own mask]");
   lottie_cmd
       ->add_option("--follower", lottie.followers,
                    "The layer that follows: a name or #ind; several (repeated or NAME,NAME) "
                    "follow in a train, the first in front")
-      ->required()
       ->delimiter(',');
+  std::string lottie_effect;
+  CLI::Option* lottie_effect_opt = lottie_cmd->add_option(
+      "--effect", lottie_effect,
+      "Without --path: the instance of the effect to follow, by its name in the file");
+  lottie_cmd->add_flag("--list", lottie.list,
+                       "Without --path: list the effect's instances and the layers linked to them");
   double lottie_spacing = 0;
   CLI::Option* lottie_spacing_opt = lottie_cmd->add_option(
       "--spacing", lottie_spacing,
@@ -162,6 +167,7 @@ int main(int argc, char** argv) {
   if (*lottie_preview_opt) lottie.preview = lottie_preview;
   if (*lottie_animation_opt) lottie.animation = lottie_animation;
   if (*lottie_turn_opt) lottie.turn = lottie_turn;
+  if (*lottie_effect_opt) lottie.effect = lottie_effect;
   if (*lottie_spacing_opt) lottie.spacing = lottie_spacing;
   // Progress lines only on a terminal: logs and pipes get the results alone.
   demo.progress = run.progress = lottie.progress = ::isatty(STDOUT_FILENO) == 1;
