@@ -349,6 +349,8 @@ TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   json loop = Effect(doc);
   loop["nm"] = "Loop";
   loop["en"] = 0;
+  // Its angle Offset turns a whole lap, so Dot moves and is keyed.
+  loop["ef"][2]["v"] = Keyed({{0, 0}, {119, 360}});
   grass["ef"] = {loop};
   json dot = Car(doc);
   dot["nm"] = "Dot";
