@@ -255,25 +255,24 @@ Turning TurningOf(const std::vector<FollowSample>& samples, const LayerInfo& fol
   return turning;
 }
 
-// A keyed property whose keys all hold one value (and whose position keys do not
-// loop away from it), written static. lottie-web misreads an animated property of
+// Keys made a property: animated, or, where the keys all hold one value (and position keys do not
+// loop away from it), static. lottie-web misreads an animated property of
 // a single keyframe: it drew such a scale's art with axes 10,000 times their
 // length at the layer's in-point, and such a position at the origin; a static
 // value is what the keys mean, and is smaller.
-json Settled(json property) {
-  if (!IsAnimated(property) || !property["k"].is_array() || property["k"].empty())
-    return property;
-  const json& keys = property["k"];
+json Settled(json keys) {
+  json animated = {{"a", 1}, {"k", keys}};
+  if (!keys.is_array() || keys.empty()) return animated;
   const json* value = Find(keys.front(), "s");
-  if (value == nullptr) return property;
+  if (value == nullptr) return animated;
   for (const json& key : keys) {
     const json* s = Find(key, "s");
-    if (s == nullptr || *s != *value) return property;
+    if (s == nullptr || *s != *value) return animated;
     for (const char* tangent : {"to", "ti"}) {
       const json* t = Find(key, tangent);
       if (t == nullptr || !t->is_array()) continue;
       for (const json& v : *t) {
-        if (!v.is_number() || v.get<double>() != 0.0) return property;
+        if (!v.is_number() || v.get<double>() != 0.0) return animated;
       }
     }
   }
@@ -501,7 +500,7 @@ void KeepRotation(const Document& document, const LayerInfo& follower,
     json keys = json::array();
     for (const FollowSample& sample : whole)
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame), json::array({kept(sample.frame)})));
-    ks["r"] = Settled({{"a", 1}, {"k", Keyframes(std::move(keys))}});
+    ks["r"] = Settled(Keyframes(std::move(keys)));
     note("its rotation was keyed at every frame to stay as it was on screen under its new "
          "parents");
   } else if (std::abs(kept(first) - RotationOf(document, follower, first)) > 1e-12) {
@@ -614,15 +613,14 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame),
                               PositionValue(sample.x, sample.y, dimensions, depth)));
     }
-    every_position = Settled({{"a", 1}, {"k", Keyframes(std::move(keys))}});
+    every_position = Settled(Keyframes(std::move(keys)));
     std::vector<double> times;
     std::vector<json> values;
     for (std::size_t i = 0; i < whole.size(); ++i) {
       times.push_back(follower.LocalFrame(whole[i].frame));
       values.push_back(json::array({whole_turning.orientation.rotations[i]}));
     }
-    every_rotation = Settled(
-        {{"a", 1}, {"k", Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps))}});
+    every_rotation = Settled(Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps)));
   }
 
   // Scale: a child is scaled by its parents, so the follower's own scale is divided
@@ -673,8 +671,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       times.push_back(follower.LocalFrame(whole[i].frame));
       values.push_back(scale_value(compensated(whole[i].frame), whole_turning.orientation.mirrored[i]));
     }
-    every_scale = Settled(
-        json{{"a", 1}, {"k", Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning)))}});
+    every_scale = Settled(Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning))));
   }
 
   FollowReport report;
@@ -738,10 +735,9 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     if (report.worst_degrees > degrees)
       note("its rotation is up to " + Number(report.worst_degrees) + " degrees from the bake");
 
-    ks["p"] = Settled({{"a", 1}, {"k", PositionKeys(position, dimensions, depth)}});
+    ks["p"] = Settled(PositionKeys(position, dimensions, depth));
     ks["r"] = Settled(
-        {{"a", 1},
-         {"k", CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); })}});
+        CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); }));
     if (animated) {
       // Each axis keyed apart would need two tracks; the x and y together as a
       // point, the mirror's jumps put in as for the rotation.
@@ -768,9 +764,9 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       // Scales in per cent, kept to a hundredth of one.
       std::vector<PointKey> scale = Rounded(SimplifiedKeys(scales, 0.008), 0.01);
       KeepJumpTimes(scale, JumpTimes(x_jumps, sample_times));
-      ks["s"] = Settled({{"a", 1}, {"k", CompactKeys(scale, [](const PointKey& k) {
-                                      return ShortValue({k.x, k.y, 100.0});
-                                    })}});
+      ks["s"] = Settled(CompactKeys(scale, [](const PointKey& k) {
+        return ShortValue({k.x, k.y, 100.0});
+      }));
     }
   }
   if (request.orient == Orient::NONE) KeepRotation(document, follower, old_chain, new_chain, whole,
@@ -796,7 +792,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
         {HoldKeyframe(times.front(), scale_value(kept, turning.orientation.mirrored[0]))});
     for (const Jump& jump : scale_jumps(samples, turning))
       keys.push_back(HoldKeyframe(JumpTime(jump, times), scale_value(kept, jump.after[0] < 0)));
-    ks["s"] = Settled({{"a", 1}, {"k", Keyframes(std::move(keys))}});
+    ks["s"] = Settled(Keyframes(std::move(keys)));
     report.scale_keys = KeyframeCount(ks["s"]);
     note("its scale's x sign mirrors it while it travels leftwards (" +
          std::to_string(turning.orientation.switches.size()) + " switch(es))");
@@ -865,7 +861,7 @@ json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowR
     jumps.push_back({i, std::lerp(times[i], times[i + 1], share),
                      json::array({forward ? 100.0 : 0.0}), json::array({forward ? 0.0 : 100.0})});
   }
-  if (!compact) return Settled({{"a", 1}, {"k", Keyframes(TrackKeys(times, values, jumps))}});
+  if (!compact) return Settled(Keyframes(TrackKeys(times, values, jumps)));
   // Per cent of the path for the position's tolerance in its pixels.
   const double tolerance = length > 0 ? 100.0 * request.tolerance.pixels / length : 0.01;
   std::vector<ScalarSample> ends;
@@ -873,8 +869,7 @@ json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowR
   std::vector<ScalarKey> keys =
       Rounded(SimplifiedKeys(WithJumps(ends, jumps), 0.8 * tolerance), tolerance);
   KeepJumpTimes(keys, JumpTimes(jumps, times));
-  return Settled({{"a", 1},
-                  {"k", CompactKeys(keys, [](const ScalarKey& k) { return ShortValue({k.value}); })}});
+  return Settled(CompactKeys(keys, [](const ScalarKey& k) { return ShortValue({k.value}); }));
 }
 
 }  // namespace
