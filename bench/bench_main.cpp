@@ -172,6 +172,8 @@ void PrintFigures(const CollectingReporter& r) {
       "<= 0.333");
   Row("  position keys added by 10x the frames (most)",
       r.Counter("BM_LottieKeys/added_position_keys_10x"), "", Goal::AT_MOST, 0, "0");
+  Row("  rlottie's follower from the every-frame keys' (worst)",
+      r.Counter("BM_LottieKeys/rlottie_worst_px"), "px", Goal::AT_MOST, 0.5, "<= 0.5");
   Row("  the compact command's run (wall, median)", r.Counter("BM_LottieKeys/compact_s"), "s",
       Goal::NONE, 0, "");
   // The program's frame range against its encoders' floor, on the wall clock.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <limits>
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "lottie_compositions.h"
 #include "lottie_trail.h"
+#include "lottie_transform.h"
 #include "lottie_values.h"
 
 namespace refhost::lottie {
@@ -207,6 +209,25 @@ double ChainRotation(const Document& document, const std::vector<LayerInfo>& cha
   return sum;
 }
 
+// The heading, in the terms of a layer under `chain`, that shows as `degrees` on
+// screen: the chain's linear part (its turns, mirrors and uneven scales) undone.
+double HeadingUnder(const Document& document, const std::vector<LayerInfo>& chain, double frame,
+                    double degrees) {
+  Affine m;
+  for (const LayerInfo& layer : chain) {
+    if (const json* ks = Find(document.Json()[json::json_pointer(layer.pointer)], "ks"))
+      m = m.Then(TransformAt(*ks, layer.LocalFrame(frame),
+                             PropertyPlace{document.File(), layer.pointer + "/ks"}));
+  }
+  const double radians = degrees * std::numbers::pi / 180;
+  const double dx = std::sin(radians), dy = -std::cos(radians);
+  const double det = m.a * m.d - m.b * m.c;
+  if (det == 0) return degrees;  // a chain scaled to nothing shows no heading
+  const double vx = (m.d * dx - m.c * dy) / det;
+  const double vy = (-m.b * dx + m.a * dy) / det;
+  return std::atan2(vx, -vy) * 180 / std::numbers::pi;
+}
+
 // The rotations and mirror switches for samples, as Orientate finds them, with
 // the rotation's jumps at the switches (in the follower's frames).
 struct Turning {
@@ -232,6 +253,32 @@ Turning TurningOf(const std::vector<FollowSample>& samples, const LayerInfo& fol
         {i, follower.LocalFrame(s.frame), json::array({before}), json::array({before + jump})});
   }
   return turning;
+}
+
+// Keys made a property: animated, or, where the keys all hold one value (and position keys do not
+// loop away from it), static. lottie-web misreads an animated property of
+// a single keyframe: it drew such a scale's art with axes 10,000 times their
+// length at the layer's in-point, and such a position at the origin; a static
+// value is what the keys mean, and is smaller.
+json Settled(json keys) {
+  json animated = {{"a", 1}, {"k", keys}};
+  if (!keys.is_array() || keys.empty()) return animated;
+  const json* value = Find(keys.front(), "s");
+  if (value == nullptr) return animated;
+  for (const json& key : keys) {
+    const json* s = Find(key, "s");
+    if (s == nullptr || *s != *value) return animated;
+    for (const char* tangent : {"to", "ti"}) {
+      const json* t = Find(key, tangent);
+      if (t == nullptr || !t->is_array()) continue;
+      for (const json& v : *t) {
+        if (!v.is_number() || v.get<double>() != 0.0) return animated;
+      }
+    }
+  }
+  // A scalar (rotation, a trim's end) is a number, not a list of one.
+  json settled = value->is_array() && value->size() == 1 ? (*value)[0] : *value;
+  return {{"a", 0}, {"k", std::move(settled)}};
 }
 
 std::size_t KeyframeCount(const json& property) {
@@ -269,7 +316,7 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
   }
   const bool child_of_path =
       follower.parent && path_layer.index && *follower.parent == *path_layer.index;
-  if (follower.parent && !child_of_path && !request.reparent) {
+  if (follower.parent && !child_of_path && !request.reparent && !request.keep_parent) {
     const std::optional<LayerInfo> parent = ParentOf(document, follower);
     throw LottieError(at + " has a parent" + (parent ? ", " + Describe(*parent) : "") +
                       "; it follows the path only as a child of the path's layer "
@@ -283,9 +330,12 @@ LayerInfo CheckFollower(const Document& document, const LayerInfo& path_layer,
 
 namespace {
 
-// How far a player that moves along a position key by the curve's parameter
-// rather than its arc length (rlottie) may leave the path, composition pixels.
-constexpr double RLOTTIE_PIXELS = 0.8;
+// How far rlottie, which moves along a position key by its own estimate of the
+// curve's length, may leave the path, composition pixels. Its stray is modelled
+// to a hundredth of a pixel, so 0.4 keeps it within half a pixel with room for
+// the keys' rounding; each split costs a key, and 0.25 took the circle and the
+// spiral past the bytes of one keyframe a frame.
+constexpr double RLOTTIE_PIXELS = 0.4;
 
 // The whole frames of a motion: every substeps-th sample from the first.
 std::vector<FollowSample> WholeFrames(const FollowMotion& motion) {
@@ -450,7 +500,7 @@ void KeepRotation(const Document& document, const LayerInfo& follower,
     json keys = json::array();
     for (const FollowSample& sample : whole)
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame), json::array({kept(sample.frame)})));
-    ks["r"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    ks["r"] = Settled(Keyframes(std::move(keys)));
     note("its rotation was keyed at every frame to stay as it was on screen under its new "
          "parents");
   } else if (std::abs(kept(first) - RotationOf(document, follower, first)) > 1e-12) {
@@ -488,21 +538,38 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
                       std::vector<std::string>& notes, const std::string& prefix) {
   json& layer = root[json::json_pointer(follower.pointer)];
   auto note = [&](const std::string& text) { notes.push_back(prefix + text); };
-  const std::vector<FollowSample> whole = WholeFrames(motion);
-  const bool compact = request.keys == KeyMode::COMPACT && !motion.samples.empty();
-  const std::vector<FollowSample>& samples = compact ? motion.samples : whole;
   const json original_rotation = layer.contains("ks") && layer["ks"].is_object() &&
                                          layer["ks"].contains("r")
                                      ? layer["ks"]["r"]
                                      : json();
-  if (follower.parent && *follower.parent != path_index) {
-    note("its parent (#" + std::to_string(*follower.parent) + ") was replaced by the path's layer");
-  }
   const std::optional<LayerInfo> old_parent = ParentOf(document, follower);
   const std::vector<LayerInfo> old_chain =
       old_parent ? ParentChain(document, *old_parent) : std::vector<LayerInfo>{};
-  const std::vector<LayerInfo> new_chain = ParentChain(document, path_layer);
-  layer["parent"] = path_index;
+  // Kept in its own parent's space, the follower's chain stays what it was, and
+  // so do its scale and what its parents turn it by.
+  const std::vector<LayerInfo> new_chain =
+      request.keep_parent ? old_chain : ParentChain(document, path_layer);
+  if (!request.keep_parent) {
+    if (follower.parent && *follower.parent != path_index) {
+      note("its parent (#" + std::to_string(*follower.parent) +
+           ") was replaced by the path's layer");
+    }
+    layer["parent"] = path_index;
+  }
+  // Where the rotation is to show the Angle as it is on screen, the headings are
+  // taken into the new parents' terms: their turn, mirror and uneven scale undone.
+  FollowMotion own_motion;
+  if (request.angle_as_is && !request.keep_parent) {
+    own_motion = motion;
+    for (FollowSample& sample : own_motion.samples) {
+      sample.angle = HeadingUnder(document, new_chain, sample.frame,
+                                  sample.angle + ChainRotation(document, old_chain, sample.frame));
+    }
+  }
+  const FollowMotion& moved = request.angle_as_is && !request.keep_parent ? own_motion : motion;
+  const std::vector<FollowSample> whole = WholeFrames(moved);
+  const bool compact = request.keys == KeyMode::COMPACT && !moved.samples.empty();
+  const std::vector<FollowSample>& samples = compact ? moved.samples : whole;
 
   json& ks = layer["ks"];
   if (!ks.is_object()) ks = json::object();
@@ -546,15 +613,14 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       keys.push_back(Keyframe(follower.LocalFrame(sample.frame),
                               PositionValue(sample.x, sample.y, dimensions, depth)));
     }
-    every_position = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
+    every_position = Settled(Keyframes(std::move(keys)));
     std::vector<double> times;
     std::vector<json> values;
     for (std::size_t i = 0; i < whole.size(); ++i) {
       times.push_back(follower.LocalFrame(whole[i].frame));
       values.push_back(json::array({whole_turning.orientation.rotations[i]}));
     }
-    every_rotation = {
-        {"a", 1}, {"k", Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps))}};
+    every_rotation = Settled(Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps)));
   }
 
   // Scale: a child is scaled by its parents, so the follower's own scale is divided
@@ -605,8 +671,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       times.push_back(follower.LocalFrame(whole[i].frame));
       values.push_back(scale_value(compensated(whole[i].frame), whole_turning.orientation.mirrored[i]));
     }
-    every_scale =
-        json{{"a", 1}, {"k", Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning)))}};
+    every_scale = Settled(Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning))));
   }
 
   FollowReport report;
@@ -616,11 +681,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
   if (!compact) {
     ks["p"] = std::move(every_position);
     ks["r"] = std::move(every_rotation);
-    report.position_keys = report.rotation_keys = whole.size();
-    if (every_scale) {
-      report.scale_keys = whole.size();
-      ks["s"] = std::move(*every_scale);
-    }
+    if (every_scale) ks["s"] = std::move(*every_scale);
   } else {
     // A layer pixel is as many composition pixels as the path layer and its
     // parents scale it by, at most.
@@ -647,7 +708,7 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     if (motion.along) {
       PathMotion along = *motion.along;
       for (PathMotion::Key& key : along.keys) key.time = follower.LocalFrame(key.time);
-      // rlottie moves along a key by its curve's parameter: within a pixel for it.
+      // rlottie's estimate of a key's length: within RLOTTIE_PIXELS for it.
       along.tolerance = RLOTTIE_PIXELS / magnification;
       position = Rounded(PathKeys(along), pixels);
     } else {
@@ -674,11 +735,9 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
     if (report.worst_degrees > degrees)
       note("its rotation is up to " + Number(report.worst_degrees) + " degrees from the bake");
 
-    ks["p"] = {{"a", 1}, {"k", PositionKeys(position, dimensions, depth)}};
-    ks["r"] = {{"a", 1},
-               {"k", CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); })}};
-    report.position_keys = position.size();
-    report.rotation_keys = rotation.size();
+    ks["p"] = Settled(PositionKeys(position, dimensions, depth));
+    ks["r"] = Settled(
+        CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); }));
     if (animated) {
       // Each axis keyed apart would need two tracks; the x and y together as a
       // point, the mirror's jumps put in as for the rotation.
@@ -705,14 +764,17 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       // Scales in per cent, kept to a hundredth of one.
       std::vector<PointKey> scale = Rounded(SimplifiedKeys(scales, 0.008), 0.01);
       KeepJumpTimes(scale, JumpTimes(x_jumps, sample_times));
-      ks["s"] = {{"a", 1}, {"k", CompactKeys(scale, [](const PointKey& k) {
-                              return ShortValue({k.x, k.y, 100.0});
-                            })}};
-      report.scale_keys = scale.size();
+      ks["s"] = Settled(CompactKeys(scale, [](const PointKey& k) {
+        return ShortValue({k.x, k.y, 100.0});
+      }));
     }
   }
   if (request.orient == Orient::NONE) KeepRotation(document, follower, old_chain, new_chain, whole,
                                                    original_rotation, ks, note);
+  // The keys as written: none on a property that never changes.
+  report.position_keys = KeyframeCount(ks["p"]);
+  report.rotation_keys = ks.contains("r") ? KeyframeCount(ks["r"]) : 0;
+  report.scale_keys = animated && !whole.empty() ? KeyframeCount(ks["s"]) : 0;
   report.bytes = ks["p"].dump().size() + (ks.contains("r") ? ks["r"].dump().size() : 0) +
                  (animated && !whole.empty() ? ks["s"].dump().size() : 0);
 
@@ -730,8 +792,8 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
         {HoldKeyframe(times.front(), scale_value(kept, turning.orientation.mirrored[0]))});
     for (const Jump& jump : scale_jumps(samples, turning))
       keys.push_back(HoldKeyframe(JumpTime(jump, times), scale_value(kept, jump.after[0] < 0)));
-    ks["s"] = {{"a", 1}, {"k", Keyframes(std::move(keys))}};
-    report.scale_keys = keys.size();
+    ks["s"] = Settled(Keyframes(std::move(keys)));
+    report.scale_keys = KeyframeCount(ks["s"]);
     note("its scale's x sign mirrors it while it travels leftwards (" +
          std::to_string(turning.orientation.switches.size()) + " switch(es))");
   } else if (std::abs(kept[0] - own[0]) > 1e-12 || std::abs(kept[1] - own[1]) > 1e-12) {
@@ -799,7 +861,7 @@ json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowR
     jumps.push_back({i, std::lerp(times[i], times[i + 1], share),
                      json::array({forward ? 100.0 : 0.0}), json::array({forward ? 0.0 : 100.0})});
   }
-  if (!compact) return {{"a", 1}, {"k", Keyframes(TrackKeys(times, values, jumps))}};
+  if (!compact) return Settled(Keyframes(TrackKeys(times, values, jumps)));
   // Per cent of the path for the position's tolerance in its pixels.
   const double tolerance = length > 0 ? 100.0 * request.tolerance.pixels / length : 0.01;
   std::vector<ScalarSample> ends;
@@ -807,8 +869,7 @@ json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowR
   std::vector<ScalarKey> keys =
       Rounded(SimplifiedKeys(WithJumps(ends, jumps), 0.8 * tolerance), tolerance);
   KeepJumpTimes(keys, JumpTimes(jumps, times));
-  return {{"a", 1},
-          {"k", CompactKeys(keys, [](const ScalarKey& k) { return ShortValue({k.value}); })}};
+  return Settled(CompactKeys(keys, [](const ScalarKey& k) { return ShortValue({k.value}); }));
 }
 
 }  // namespace
@@ -862,6 +923,11 @@ FollowResult WriteFollowers(const Document& document, const LayerInfo& path_laye
                            "\" by a Trim Paths at " + trail_site.items + "/" +
                            std::to_string(trail_site.path_index + 1) +
                            (trail_site.replaced.empty() ? "" : ", in place of the group's own"));
+    for (const TrimPlace& trim : trail_site.enclosing) {
+      result.notes.push_back("the Trim Paths " + trim.items + "/" + std::to_string(trim.index) +
+                             " of an enclosing group, which trimmed the path alone, was taken "
+                             "out for the trail");
+    }
   }
   return result;
 }

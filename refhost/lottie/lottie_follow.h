@@ -49,6 +49,15 @@ struct FollowRequest {
   KeyMode keys = KeyMode::COMPACT;
   Tolerance tolerance;
   Orient orient = Orient::PATH;
+  // Where an expression link in the host puts the follower, kept as it is.
+  // `keep_parent`: the points are the follower's position in its own parent's
+  // space, its parent kept (a link to Point without toComp); otherwise it is
+  // parented to the path's layer. `angle_as_is`: its rotation on screen is the
+  // heading less the turn as baked, in the path layer's own terms, as a link that
+  // hands Rotation the Angle shows it: the rotation the path layer's parents
+  // would add is taken off again.
+  bool keep_parent = false;
+  bool angle_as_is = false;
 };
 
 // What the bake says of the follower's motion. The samples are the one source of

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lottie_values.h"
+#include "rlottie_motion.h"
 
 namespace refhost::lottie {
 
@@ -150,17 +151,21 @@ bool Collinear(const Cubic& c) {
   return true;
 }
 
-// Whether a player that takes a key's share of time as the curve's parameter
-// would leave the point more than `tolerance` from where arc length puts it.
-bool Uneven(const Cubic& c, double tolerance) {
-  if (Collinear(c)) return false;
-  const Measured measured(c, 64);
-  for (int k = 1; k < 8; ++k) {
-    const double share = k / 8.0;
+// How far rlottie puts the point from where arc length puts it, on a key whose
+// curve is `c`, at sixteenths of the key's time. A straight part is written
+// without tangents, which rlottie interpolates exactly.
+double RlottieStray(const Cubic& c) {
+  if (Collinear(c)) return 0;
+  const Measured measured(c, 256);
+  const ControlPoints points{c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y};
+  double worst = 0;
+  for (int k = 1; k < 16; ++k) {
+    const double share = k / 16.0;
     const Vec by_length = PointOf(c, measured.ParameterAt(share * measured.Length()));
-    if (Distance(by_length, PointOf(c, share)) > tolerance) return true;
+    const std::array<double, 2> drawn = RlottiePointAt(points, share);
+    worst = std::max(worst, Distance(by_length, Vec{drawn[0], drawn[1]}));
   }
-  return false;
+  return worst;
 }
 
 }  // namespace
@@ -217,25 +222,38 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
       stops.insert(stops.end(), vertices.begin(), vertices.end());
     }
     stops.push_back(s1);
-    // Some players (rlottie) move along a key's curve by its parameter, not by arc
-    // length: parts whose parameter runs unevenly beyond the tolerance are halved
-    // until it runs evenly enough for them too.
+    // rlottie measures a key's curve by its own estimate of length (see
+    // rlottie_motion.h), which strays from arc length on curves that turn. A part
+    // that strays beyond the tolerance is split into just enough pieces of equal
+    // length: the stray grows with the square of a piece's length, so n pieces
+    // stray about 1/n² as far, and halving would often cut more than needed.
     if (motion.tolerance > 0) {
+      // A part too short to matter counts as not straying at all.
+      auto stray_of = [&](double a, double b) {
+        if (a == b || std::abs(b - a) <= 4 * motion.tolerance) return 0.0;
+        const Span span = span_of(a, b);
+        return RlottieStray(Part(layout.cubics[span.place.segment], span.u0, span.u1));
+      };
       std::vector<double> even{stops.front()};
       for (std::size_t j = 0; j + 1 < stops.size(); ++j) {
-        std::vector<std::pair<double, double>> pending{{stops[j], stops[j + 1]}};
-        while (!pending.empty()) {
-          const auto [a, b] = pending.back();
-          pending.pop_back();
-          const Span span = span_of(a, b);
-          if (a != b && std::abs(b - a) > 4 * motion.tolerance &&
-              Uneven(Part(layout.cubics[span.place.segment], span.u0, span.u1), motion.tolerance)) {
-            pending.push_back({0.5 * (a + b), b});
-            pending.push_back({a, 0.5 * (a + b)});
-          } else {
-            even.push_back(b);
+        const double a = stops[j], b = stops[j + 1];
+        const double stray = stray_of(a, b);
+        std::size_t pieces = 1;
+        if (stray > motion.tolerance) {
+          pieces = std::max<std::size_t>(
+              2, static_cast<std::size_t>(std::ceil(std::sqrt(stray / motion.tolerance))));
+          for (;; ++pieces) {
+            bool fits = true;
+            for (std::size_t i = 0; i < pieces && fits; ++i) {
+              fits = stray_of(std::lerp(a, b, double(i) / double(pieces)),
+                              std::lerp(a, b, double(i + 1) / double(pieces))) <= motion.tolerance;
+            }
+            if (fits) break;
           }
         }
+        for (std::size_t i = 1; i < pieces; ++i)
+          even.push_back(std::lerp(a, b, double(i) / double(pieces)));
+        even.push_back(b);
       }
       stops = std::move(even);
     }

@@ -63,8 +63,8 @@ struct PathMotion {
     bool hold = false;
   };
   std::vector<Key> keys;
-  // Above 0: parts of segments are also split where a player that moves along a
-  // key's curve by its parameter, not its arc length, would stray further than this.
+  // Above 0: parts of segments are also split where rlottie, which measures a
+  // key's curve by its own estimate of length, would stray further than this.
   double tolerance = 0;
 };
 

@@ -116,15 +116,33 @@ TrailSite PlanTrail(const Document& document, const LottiePath& path, bool repla
     }
     site.replaced.push_back(i);
   }
-  // A Trim Paths of an enclosing group, after the group the path is in, trims it too.
+  // A Trim Paths of an enclosing group (or of the layer's shapes), after the group
+  // the path is in, trims it too, and every outline before it in that list. One
+  // that trims this path alone can give way to the trail; one that trims others
+  // as well cannot, as taking it out would draw them whole.
   for (std::string inner = site.items; inner.ends_with("/it");) {
     const auto [outer, group_index] = Split(inner.substr(0, inner.size() - 3));
     const json& outer_items = root[json::json_pointer(outer)];
     for (std::size_t i = group_index + 1; i < outer_items.size(); ++i) {
-      if (TypeOf(outer_items[i]) == "tm") {
-        throw LottieError(at + " is trimmed already by the Trim Paths " + outer + "/" +
-                          std::to_string(i) + " of an enclosing group");
+      if (TypeOf(outer_items[i]) != "tm") continue;
+      const std::string trim = outer + "/" + std::to_string(i);
+      std::vector<std::string> others;
+      for (const std::string& name : OutlinesBetween(outer_items, outer, 0, i)) {
+        if (!name.ends_with("(" + path.Pointer() + ")")) others.push_back(name);
       }
+      if (!others.empty()) {
+        throw LottieError(at + " is trimmed already by the Trim Paths " + trim +
+                          " of an enclosing group, which also trims " +
+                          JoinCut(others, others.size()) +
+                          "; --replace-trim cannot help there, as taking it out would change "
+                          "those paths too");
+      }
+      if (!replace) {
+        throw LottieError(at + " is trimmed already by the Trim Paths " + trim +
+                          " of an enclosing group, which trims this path alone; give "
+                          "--replace-trim to take it out for the trail");
+      }
+      site.enclosing.push_back({outer, i});
     }
     inner = outer;
   }
@@ -145,6 +163,13 @@ void InsertTrail(json& root, const TrailSite& site, json end_property) {
   for (auto i = site.replaced.rbegin(); i != site.replaced.rend(); ++i) {
     const std::size_t at = *i + (*i > site.path_index ? 1 : 0);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  // The enclosing ones sit after the groups that lead to the path, so taking them
+  // out moves nothing on the way to it; the last found first keeps the indices of
+  // the others in a list right.
+  for (auto i = site.enclosing.rbegin(); i != site.enclosing.rend(); ++i) {
+    json& list = root[json::json_pointer(i->items)];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i->index));
   }
 }
 

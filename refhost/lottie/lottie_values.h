@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refhost/model/temporal_ease.h"
+
 namespace refhost::lottie {
 
 // Where a property sits, for messages: the file and the property's JSON pointer.
@@ -37,8 +39,7 @@ std::vector<double> ValueAt(const nlohmann::ordered_json& property, double local
 std::vector<double> ValueAt(const nlohmann::ordered_json& property, double local_frame,
                             const PropertyPlace& place);
 
-// The eased progress (0..1, or beyond for overshooting curves) of a bezier ease
-// with out-handle (ox, oy) and in-handle (ix, iy) at linear progress x.
-double EaseProgress(double ox, double oy, double ix, double iy, double x);
+// Players ease a keyframe's span as the host eases a parameter's.
+using refhost::EaseProgress;
 
 }  // namespace refhost::lottie

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "crash_guard.h"
+
 namespace refhost {
 
 namespace {
@@ -92,12 +94,25 @@ PF_Err Host::Send(PF_Cmd cmd, void* extra) {
 
   if (before_entry) before_entry(in_data_, out_data_);
 
-  PF_Err err;
+  // A module that crashed is not called again: what it was doing was cut off
+  // where it stood, and its state with it.
+  if (!crash_.empty()) {
+    ledger.Violation(std::string(NameOf(cmd)) + " not sent: the module crashed before (" + crash_ +
+                     ")");
+    return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  }
+  PF_Err err = PF_Err_NONE;
   {
     CurrentHostScope scope(this);
     running_ = cmd;
-    err = entry_(cmd, &in_data_, &out_data_, param_pointers_.data(), nullptr, extra);
+    const std::optional<std::string> crash = RunGuarded(
+        [&] { err = entry_(cmd, &in_data_, &out_data_, param_pointers_.data(), nullptr, extra); });
     running_ = -1;
+    if (crash) {
+      crash_ = *crash;
+      ledger.Violation(std::string(NameOf(cmd)) + " crashed: " + crash_);
+      return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
   }
   if (after_entry) after_entry(cmd, err, in_data_, out_data_);
   FinishCommand(cmd, extra);
@@ -175,9 +190,16 @@ PF_Err Host::AfterParamChange(std::uint64_t revision) {
 
 void Host::EndFrame(const PF_PreRenderOutput& pre_render) {
   auto handle = static_cast<PF_Handle>(pre_render.pre_render_data);
-  if (pre_render.delete_pre_render_data_func != nullptr && pre_render.pre_render_data != nullptr) {
+  if (pre_render.delete_pre_render_data_func != nullptr && pre_render.pre_render_data != nullptr &&
+      crash_.empty()) {
     CurrentHostScope scope(this);
-    pre_render.delete_pre_render_data_func(pre_render.pre_render_data);
+    const std::optional<std::string> crash =
+        RunGuarded([&] { pre_render.delete_pre_render_data_func(pre_render.pre_render_data); });
+    if (crash) {
+      crash_ = *crash;
+      ledger.Violation("the pre-render data's delete function crashed: " + crash_);
+      return;
+    }
   }
   if (handle == nullptr || kept_.count(handle) == 0) return;
   ReleaseKept(handle);

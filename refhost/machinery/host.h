@@ -47,6 +47,9 @@ class Host {
 
   // Sends one command as the host does: fills in_data and out_data, calls the
   // entry point, then takes back what the command leaves behind and checks it.
+  // A crash inside the call is recorded as a violation saying where it happened
+  // and answered with PF_Err_INTERNAL_STRUCT_DAMAGED; the module is not called
+  // again after one.
   PF_Err Send(PF_Cmd cmd, void* extra = nullptr);
   PF_Err GlobalSetup() { return Send(PF_Cmd_GLOBAL_SETUP); }
   PF_Err ParamsSetup() { return Send(PF_Cmd_PARAMS_SETUP); }
@@ -106,6 +109,7 @@ class Host {
 
   // The effect reference handed to the module, and whether a given one is it.
   PF_ProgPtr EffectRef() const { return effect_ref_; }
+  PF_EntryPointFunc Entry() const { return entry_; }
   bool IsEffectRef(PF_ProgPtr ref) const { return ref == effect_ref_; }
 
   // The plug-in id given at AEGP registration; 0 until then.
@@ -160,6 +164,7 @@ class Host {
   AEGP_PluginID plugin_id_ = 0;
   PF_OutFlags global_out_flags_ = 0;
   PF_Cmd running_ = -1;
+  std::string crash_;  // the report of the module's crash, once it crashed
   std::vector<PF_ParamDef> param_values_;
   std::vector<PF_ParamDef*> param_pointers_;
   std::optional<PropertyList> property_list_;

@@ -99,7 +99,13 @@ const Property* PropertyList::Find(std::string_view key) const {
 }
 
 std::string_view EntryPointKey(PropertyListForm form) {
+  // A Mac list names one entry per slice; this host runs the slice of its own
+  // architecture.
+#if defined(__aarch64__)
+  if (form == PropertyListForm::MAC) return "ma64";
+#else
   if (form == PropertyListForm::MAC) return "mi64";
+#endif
   return sizeof(void*) == 8 ? "8664" : "wx86";
 }
 

@@ -54,8 +54,8 @@ struct PropertyList {
 };
 
 // The key under which this host looks up the entry function: in a Windows list
-// "8664" for a 64-bit host, "wx86" for a 32-bit one; in a Mac list "mi64", the
-// Intel code this host can run.
+// "8664" for a 64-bit host, "wx86" for a 32-bit one; in a Mac list the key of the
+// slice this host can run: "mi64" (Intel) on x86_64, "ma64" (Apple silicon) on aarch64.
 std::string_view EntryPointKey(PropertyListForm form = PropertyListForm::WINDOWS);
 
 // Reads a list: the header, then the records by the header's count and each

@@ -78,17 +78,19 @@ AEGP_StreamVal2 Between(PF_ParamType type, const AEGP_StreamVal2& a, const AEGP_
 // whether the list changed. A bake adds its keyframes in time order, each after
 // the last: those are appended at once, so a layer's worth of keyframes costs time
 // linear in their number; any other is found by binary search.
+// A key that replaces one keeps the old key's easing, as a user's edit of a
+// keyframe's value keeps its handles; `ease` is for a new key.
 bool InsertKeyframe(std::vector<ParamKeyframe>& keys, PF_ParamType type, A_Time time,
-                    const AEGP_StreamVal2& value) {
+                    const AEGP_StreamVal2& value, const KeyEase& ease = {}) {
   if (keys.empty() || Before(keys.back().time, time)) {
-    keys.push_back(ParamKeyframe{time, value});
+    keys.push_back(ParamKeyframe{time, value, ease});
     return true;
   }
   auto at =
       std::lower_bound(keys.begin(), keys.end(), time,
                        [](const ParamKeyframe& k, const A_Time& t) { return Before(k.time, t); });
   if (at == keys.end() || !SameInstant(at->time, time)) {
-    keys.insert(at, ParamKeyframe{time, value});
+    keys.insert(at, ParamKeyframe{time, value, ease});
     return true;
   }
   if (Equal(type, at->value, value)) return false;
@@ -340,13 +342,14 @@ bool ParamStreams::SetKeyframes(PF_ParamIndex index, const std::vector<ParamKeyf
   const PF_ParamType type = stream->def.param_type;
   std::vector<ParamKeyframe> keys;
   for (const ParamKeyframe& k : keyframes) {
-    if (k.time.scale == 0 || !Valid(*stream, k.value)) return false;
-    InsertKeyframe(keys, type, k.time, k.value);
+    if (k.time.scale == 0 || !Valid(*stream, k.value) || !k.ease.Valid()) return false;
+    InsertKeyframe(keys, type, k.time, k.value, k.ease);
   }
   const bool same =
       std::equal(keys.begin(), keys.end(), stream->keyframes.begin(), stream->keyframes.end(),
                  [type](const auto& a, const auto& b) {
-                   return SameInstant(a.time, b.time) && Equal(type, a.value, b.value);
+                   return SameInstant(a.time, b.time) && Equal(type, a.value, b.value) &&
+                          a.ease == b.ease;
                  });
   stream->keyframes = std::move(keys);
   if (!same) Touch(*stream);
@@ -396,7 +399,8 @@ std::optional<AEGP_StreamVal2> ParamStreams::ValueAt(PF_ParamIndex index, A_Time
   // span in seconds: the time then takes the earlier value rather than 0 / 0.
   const double span = Seconds(next->time) - Seconds(from.time);
   const double fraction = span > 0.0 ? (Seconds(time) - Seconds(from.time)) / span : 0.0;
-  return Between(stream->def.param_type, from.value, next->value, fraction);
+  return Between(stream->def.param_type, from.value, next->value,
+                 EasedProgress(from.ease, next->ease, fraction));
 }
 
 std::optional<AEGP_StreamVal2> ParamStreams::StaticValue(PF_ParamIndex index) const {

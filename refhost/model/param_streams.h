@@ -17,8 +17,9 @@
 //
 // A stream either holds a static value (the definition's default until one is set)
 // or keyframes; with keyframes the static value is not used. Between keyframes the
-// fixed slider, angles and point are linear in time; the path, checkboxes, popup
-// and colour hold the earlier keyframe's value. Before the first keyframe and after
+// fixed slider, angles and point run from one key's value to the next's, linear in
+// time unless the keys' temporal handles ease the span or the earlier key holds;
+// the path, checkboxes, popup and colour hold the earlier keyframe's value. Before the first keyframe and after
 // the last, the nearest keyframe's value holds.
 #pragma once
 
@@ -30,13 +31,19 @@
 #include <vector>
 
 #include "plugin/host/fixed_point.h"
+#include "temporal_ease.h"
 #include "plugin/host/host_contract.h"
 
 namespace refhost {
 
 struct ParamKeyframe {
-  A_Time time;  // layer time
-  AEGP_StreamVal2 value;
+  ParamKeyframe() = default;
+  ParamKeyframe(A_Time at, const AEGP_StreamVal2& to, const KeyEase& eased = {})
+      : time(at), value(to), ease(eased) {}
+
+  A_Time time{};  // layer time
+  AEGP_StreamVal2 value{};
+  KeyEase ease;  // how the span from this key and the one reaching it are eased
 };
 
 // AEGP-style values, for setting and comparing streams.

@@ -79,9 +79,17 @@ nlohmann::json KeyframesJson(const TimeBase& time, const std::vector<StreamRecor
   for (const StreamRecord& stream : streams) {
     nlohmann::json keyframes = nlohmann::json::array();
     for (const StreamKeyframe& k : stream.keyframes) {
-      keyframes.push_back({{"time", k.time},
-                           {"seconds", time.Seconds(k.time)},
-                           {"value", ValueJson(stream.kind, k.value)}});
+      nlohmann::json key = {{"time", k.time},
+                            {"seconds", time.Seconds(k.time)},
+                            {"value", ValueJson(stream.kind, k.value)}};
+      // Written as a scene gives them, and only where they are not the default.
+      const KeyEase linear;
+      if (k.ease.out_x != linear.out_x || k.ease.out_y != linear.out_y)
+        key["ease_out"] = {k.ease.out_x, k.ease.out_y};
+      if (k.ease.in_x != linear.in_x || k.ease.in_y != linear.in_y)
+        key["ease_in"] = {k.ease.in_x, k.ease.in_y};
+      if (k.ease.hold) key["hold"] = true;
+      keyframes.push_back(std::move(key));
     }
     out["streams"].push_back({{"index", stream.index},
                               {"key", stream.key},

@@ -9,8 +9,13 @@ namespace refhost::output {
 
 struct LottiePlayer::Animation {
   Lottie_Animation* handle = nullptr;
+  // A second copy for the outlines: rlottie builds its tree of outlines only when
+  // a frame is brought up to date, which a frame already rendered is not.
+  Lottie_Animation* outlines = nullptr;
+  std::string text;
   ~Animation() {
     if (handle != nullptr) lottie_animation_destroy(handle);
+    if (outlines != nullptr) lottie_animation_destroy(outlines);
   }
 };
 
@@ -19,6 +24,7 @@ LottiePlayer::LottiePlayer(const std::string& json_text)
   // An empty key keeps the player from caching the animation between loads, so
   // every file is read afresh.
   animation_->handle = lottie_animation_from_data(json_text.c_str(), "", "");
+  animation_->text = json_text;
   if (animation_->handle == nullptr)
     throw LottiePlayerError("the player (rlottie) cannot read the animation");
   std::size_t width = 0;
@@ -60,6 +66,39 @@ Image LottiePlayer::Render(std::size_t frame, int width, int height) const {
                  straight(word & 0xFF)};
   }
   return image;
+}
+
+namespace {
+
+void CollectOutlines(const LOTLayerNode* layer, std::vector<LottiePlayer::Outline>& out) {
+  if (layer == nullptr || layer->mVisible == 0) return;
+  for (std::size_t i = 0; i < layer->mLayerList.size; ++i)
+    CollectOutlines(layer->mLayerList.ptr[i], out);
+  for (std::size_t i = 0; i < layer->mNodeList.size; ++i) {
+    const LOTNode* node = layer->mNodeList.ptr[i];
+    if (node == nullptr) continue;
+    LottiePlayer::Outline outline;
+    if (layer->keypath != nullptr) outline.layer = layer->keypath;
+    outline.rgba = {node->mColor.r, node->mColor.g, node->mColor.b, node->mColor.a};
+    // ptCount counts the floats, two a point.
+    for (std::size_t p = 0; p + 1 < node->mPath.ptCount; p += 2)
+      outline.points.push_back({node->mPath.ptPtr[p], node->mPath.ptPtr[p + 1]});
+    out.push_back(std::move(outline));
+  }
+}
+
+}  // namespace
+
+std::vector<LottiePlayer::Outline> LottiePlayer::Outlines(std::size_t frame) const {
+  std::vector<Outline> out;
+  if (animation_->outlines == nullptr)
+    animation_->outlines = lottie_animation_from_data(animation_->text.c_str(), "", "");
+  if (animation_->outlines == nullptr) throw LottiePlayerError("the player cannot read it again");
+  CollectOutlines(lottie_animation_render_tree(animation_->outlines, frame,
+                                               static_cast<std::size_t>(width_),
+                                               static_cast<std::size_t>(height_)),
+                  out);
+  return out;
 }
 
 }  // namespace refhost::output

@@ -3,10 +3,12 @@
 // file the bridge wrote, and the tests judge the file by what this player draws.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "image.h"
 
@@ -33,6 +35,17 @@ class LottiePlayer {
   // The frame `frame` frames after the in-point, at the animation's size scaled to
   // `width` × `height`, as straight (not premultiplied) 8-bit pixels.
   Image Render(std::size_t frame, int width, int height) const;
+
+  // What the player draws at a frame, before any pixel: each filled or stroked
+  // outline with its colour and its points (ends and control points alike) in the
+  // animation's pixels, in drawing order. Tests measure a shape's place from
+  // these exactly, where pixels would blur it by their own rounding.
+  struct Outline {
+    std::string layer;  // the name of the layer that draws it
+    std::array<unsigned char, 4> rgba{};
+    std::vector<std::array<double, 2>> points;
+  };
+  std::vector<Outline> Outlines(std::size_t frame) const;
 
  private:
   struct Animation;

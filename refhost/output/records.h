@@ -8,8 +8,11 @@
 
 #include "../../plugin/host/host_contract.h"
 #include "refhost/geometry/mask_geometry.h"
+#include "refhost/model/temporal_ease.h"
 
 namespace refhost::output {
+
+using refhost::KeyEase;
 
 // The layer's clock: times are integers over `scale` (seconds = time / scale),
 // frames are `step` apart, the layer lasts `duration` from time 0.
@@ -50,6 +53,7 @@ struct ParamValue {
 struct StreamKeyframe {
   A_long time = 0;  // host units of the TimeBase
   ParamValue value;
+  KeyEase ease;
 };
 
 // One parameter stream as the host holds it after a run.

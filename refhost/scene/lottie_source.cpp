@@ -116,8 +116,9 @@ void ReadLottieMask(const JsonNode& node, const TimeBase& time,
 }
 
 WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
-  node.ExpectObject({"mask", "follower", "bake", "train", "turn", "reparent", "orient", "trail",
-                     "replace_trim", "keys", "tolerance", "preview", "name"});
+  node.ExpectObject({"mask", "follower", "bake", "train", "turn", "reparent", "keep_parent",
+                     "angle_as_is", "orient", "trail", "replace_trim", "keys", "tolerance",
+                     "preview", "name"});
   WriteLottieStep step;
   const Mask* mask = nullptr;
   if (auto m = node.Optional("mask")) {
@@ -140,6 +141,8 @@ WriteLottieStep ReadWriteLottie(const JsonNode& node, const Scene& scene) {
   step.follow.follower = follower.String();
   if (auto turn = node.Optional("turn")) step.follow.turn = turn->Number();
   if (auto reparent = node.Optional("reparent")) step.follow.reparent = reparent->Bool();
+  if (auto keep = node.Optional("keep_parent")) step.follow.keep_parent = keep->Bool();
+  if (auto as_is = node.Optional("angle_as_is")) step.follow.angle_as_is = as_is->Bool();
   if (auto keys = node.Optional("keys")) {
     const std::string mode = keys->String();
     if (mode == "every-frame") {

@@ -19,6 +19,7 @@
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/output/image.h"
 #include "refhost/lottie/lottie_follow.h"
+#include "refhost/model/temporal_ease.h"
 #include "refhost/output/records.h"
 
 namespace refhost::scene {
@@ -108,6 +109,7 @@ const char* BakeItemName(BakeItem item);
 struct Keyframe {
   A_long time = 0;
   ParamValue value;
+  KeyEase ease;  // the temporal handles and hold, for the kinds that interpolate
 };
 
 // A parameter the scene sets: a static value, or keyframes at strictly increasing

@@ -248,9 +248,10 @@ class Parser {
         setting.keyframed = true;
         std::vector<JsonNode> list = p->Required("keyframes").Array(1);
         for (const JsonNode& k : list) {
-          k.ExpectObject({"time", "value"});
+          k.ExpectObject({"time", "value", "ease_out", "ease_in", "hold"});
           JsonNode t = k.Required("time");
-          Keyframe keyframe{ParseAnyTime(t), ParseValue(info, k.Required("value"))};
+          Keyframe keyframe{ParseAnyTime(t), ParseValue(info, k.Required("value")),
+                            ParseEase(info, k)};
           if (!setting.keyframes.empty() && keyframe.time <= setting.keyframes.back().time) {
             t.Fail("keyframe times must increase: " + std::to_string(keyframe.time) +
                    " comes after " + std::to_string(setting.keyframes.back().time));
@@ -262,6 +263,33 @@ class Parser {
       }
       scene_.params.push_back(std::move(setting));
     }
+  }
+
+  // A key's temporal handles, [time, progress] in its span's unit square, and its
+  // hold. The kinds the host holds between keys anyway take neither.
+  KeyEase ParseEase(const ParamInfo& info, const JsonNode& key) {
+    KeyEase ease;
+    const bool interpolates = info.kind == ParamKind::PERCENT || info.kind == ParamKind::ANGLE ||
+                              info.kind == ParamKind::POINT;
+    for (const char* name : {"ease_out", "ease_in", "hold"}) {
+      if (!interpolates && key.Has(name)) {
+        key.Required(name).Fail(Quote(info.key) +
+                                " holds each keyframe's value until the next; it takes no " +
+                                name);
+      }
+    }
+    auto handle = [&](const char* name, double& x, double& y) {
+      auto node = key.Optional(name);
+      if (!node) return;
+      std::vector<JsonNode> xy = node->Array(2, 2);
+      x = xy[0].Number();
+      y = xy[1].Number();
+      if (x < 0 || x > 1) xy[0].Fail("a handle's time lies within its span, 0 to 1");
+    };
+    handle("ease_out", ease.out_x, ease.out_y);
+    handle("ease_in", ease.in_x, ease.in_y);
+    if (auto hold = key.Optional("hold")) ease.hold = hold->Bool();
+    return ease;
   }
 
   ParamValue ParseValue(const ParamInfo& info, const JsonNode& node) {

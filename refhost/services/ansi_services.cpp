@@ -1,12 +1,15 @@
 // The C library routines the host lends the module, as utility callbacks and as
 // "PF ANSI Suite" 1. Text is written only into buffers the host knows the size of.
 // Each routine is served twice, and the trace says which way a call came ("via").
+// sprintf is variadic: a module calling in Darwin arm64's convention is served
+// entries that read its arguments from the stack (darwin_variadic.h).
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "darwin_variadic.h"
 #include "lent_routes.h"
 #include "refhost/host_calls.h"
 #include "serve.h"
@@ -39,11 +42,9 @@ A_FpLong Fmod(A_FpLong x, A_FpLong y) {
 // The only buffer the module may format into is out_data's return_msg, and only
 // with a format whose every conversion is one the host knows.
 template <Route via>
-int Sprintf(A_char* buffer, const A_char* format, ...) {
+int VSprintf(A_char* buffer, const A_char* format, va_list args) {
   std::string written;
-  va_list args;
-  va_start(args, format);
-  const int count = ServeValueCall<int>(
+  return ServeValueCall<int>(
       host_call::sprintf, -1,
       [&] {
         return WithRoute(via, {{"format", format ? format : ""}, {"text", written}});
@@ -68,6 +69,13 @@ int Sprintf(A_char* buffer, const A_char* format, ...) {
         return needed;
       },
       [](Host&, int r) { return nlohmann::json(r); });
+}
+
+template <Route via>
+int Sprintf(A_char* buffer, const A_char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int count = VSprintf<via>(buffer, format, args);
   va_end(args);
   return count;
 }
@@ -94,6 +102,15 @@ A_char* Strcpy(A_char* dest, const A_char* src) {
       [](Host&, A_char* r) { return r != nullptr ? nlohmann::json("dest") : nullptr; });
 }
 
+// The routines a caller in Darwin arm64's variadic convention reaches.
+#if defined(__aarch64__)
+constexpr auto DARWIN_SPRINTF_SUITE = refhost_darwin_sprintf_suite;
+constexpr auto DARWIN_SPRINTF_UTILS = refhost_darwin_sprintf_utils;
+#else
+constexpr int (*DARWIN_SPRINTF_SUITE)(A_char*, const A_char*, ...) = nullptr;
+constexpr int (*DARWIN_SPRINTF_UTILS)(A_char*, const A_char*, ...) = nullptr;
+#endif
+
 #define UNSERVED(member) REFHOST_UNSERVED(PF_ANSICallbacksSuite1, member)
 const PF_ANSICallbacksSuite1 ANSI_SUITE = {
     UNSERVED(atan),        Atan2<Route::SUITE>,  UNSERVED(ceil),     UNSERVED(cos),   UNSERVED(exp),
@@ -112,7 +129,24 @@ const PF_ANSICallbacks ANSI_CALLBACKS = {
 };
 #undef UNSERVED
 
+// The same, for a module that calls variadic functions in Darwin arm64's way.
+PF_ANSICallbacksSuite1 DarwinAnsiSuite() {
+  PF_ANSICallbacksSuite1 suite = ANSI_SUITE;
+  suite.sprintf = DARWIN_SPRINTF_SUITE;
+  return suite;
+}
+const PF_ANSICallbacksSuite1 DARWIN_ANSI_SUITE = DarwinAnsiSuite();
+
 }  // namespace
+
+#if defined(__aarch64__)
+extern "C" int refhost_vsprintf_suite(A_char* buffer, const A_char* format, va_list args) {
+  return VSprintf<Route::SUITE>(buffer, format, args);
+}
+extern "C" int refhost_vsprintf_utils(A_char* buffer, const A_char* format, va_list args) {
+  return VSprintf<Route::UTILS>(buffer, format, args);
+}
+#endif
 
 std::string FormatFault(const char* format) {
   for (const char* p = format; *p != '\0'; ++p) {
@@ -137,6 +171,11 @@ std::string FormatFault(const char* format) {
 
 void InstallAnsiServices(Host& host) {
   host.Utils().ansi = ANSI_CALLBACKS;
+  if (CallsVariadicOnStack(host.Entry()) && DARWIN_SPRINTF_UTILS != nullptr) {
+    host.Utils().ansi.sprintf = DARWIN_SPRINTF_UTILS;
+    host.ServeSuite(kPFANSISuite, kPFANSISuiteVersion1, &DARWIN_ANSI_SUITE);
+    return;
+  }
   host.ServeSuite(kPFANSISuite, kPFANSISuiteVersion1, &ANSI_SUITE);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refhost/machinery/property_list.h"
 #include "temp_dir.h"
 
 namespace mac_fixture {
@@ -43,7 +44,8 @@ inline Bytes Pascal(std::string_view text) {
   return data;
 }
 
-// An effect named "Fixture" whose Intel entry function is `entry`.
+// An effect named "Fixture" whose entry function is `entry`, under the key of
+// the slice this host runs.
 inline Bytes PropertyList(std::string_view entry = "EntryPointFunc") {
   Bytes list;
   U32(list, 0);  // version
@@ -51,7 +53,7 @@ inline Bytes PropertyList(std::string_view entry = "EntryPointFunc") {
   Property(list, "kind", {'e', 'F', 'K', 'T'});
   Property(list, "name", Pascal("Fixture"));
   Property(list, "eMNA", Pascal("Fixture by Thimbleroute's tests"));
-  Property(list, "mi64", Pascal(entry));
+  Property(list, refhost::EntryPointKey(refhost::PropertyListForm::MAC), Pascal(entry));
   return list;
 }
 

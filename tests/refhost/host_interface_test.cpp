@@ -2,6 +2,7 @@
 // filled, each suite under the version a host of this build serves, and strict
 // about handle locks and sprintf formats.
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -159,5 +160,42 @@ TEST_F(HostInterfaceTest, TheTraceTellsAUtilityCallbackFromTheSuiteFunctionOfThe
                                               "fmod utils", "fmod suite"}));
   ExpectClean();
 }
+
+#if !defined(_WIN32)
+// A module's fault ends its command, not the host: the report names the place
+// (here the test program, which stands in for the module) and the access, and
+// the host does not call that module again.
+TEST_F(HostInterfaceTest, ACrashInsideACommandIsReportedAndEndsOnlyTheModule) {
+  struct Case {
+    const char* what;
+    bool write;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a write", true, "writing address 0x10"},
+      {"a read", false, "reading address 0x10"},
+  };
+  for (const Case& c : cases) {
+    refhost::Host host(host_.Entry());
+    const bool write = c.write;
+    const Script crash = [write](SuiteCache&, PF_InData*, PF_OutData*) -> PF_Err {
+      auto* bad = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+      if (write) *bad = 1;
+      return *bad;
+    };
+    EXPECT_EQ(RunOn(host, crash), PF_Err_INTERNAL_STRUCT_DAMAGED) << c.what;
+    EXPECT_TRUE(HasViolation(host, "PF_Cmd_SMART_RENDER crashed: SIGSEGV in thimbleroute_tests+0x"))
+        << c.what << ": " << ::testing::PrintToString(host.Violations());
+    EXPECT_TRUE(HasViolation(host, c.report))
+        << c.what << ": " << ::testing::PrintToString(host.Violations());
+    EXPECT_EQ(RunOn(host, [](SuiteCache&, PF_InData*, PF_OutData*) { return PF_Err_NONE; }),
+              PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_TRUE(HasViolation(host, "PF_Cmd_SMART_RENDER not sent: the module crashed before"));
+  }
+  // The fixture's own host, which saw no crash, still runs commands.
+  EXPECT_EQ(Run([](SuiteCache&, PF_InData*, PF_OutData*) { return PF_Err_NONE; }), PF_Err_NONE);
+  ExpectClean();
+}
+#endif
 
 }  // namespace

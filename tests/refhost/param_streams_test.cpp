@@ -140,6 +140,52 @@ TEST_F(ParamStreamsTest, CheckoutInterpolatesSlidersAnglesAndPointAndHoldsTheRes
   ExpectClean();
 }
 
+// A span's handles ease it as players ease a keyframe: with time handles at a
+// third and two thirds the time is the curve's own parameter, so the progress is
+// the cubic of the progress handles, here smoothstep (3t² − 2t³) and its
+// overshooting cousin; a hold keeps the key's value up to the next key.
+TEST_F(ParamStreamsTest, EasedAndHoldKeysShapeTheirSpans) {
+  using refhost::KeyEase;
+  const KeyEase smooth_out{1.0 / 3, 0, 1, 1, false};
+  const KeyEase smooth_in{0, 0, 2.0 / 3, 1, false};
+  const KeyEase smooth_in_then_hold{0, 0, 2.0 / 3, 1, true};
+  const KeyEase hold{0, 0, 1, 1, true};
+  const KeyEase overshoot_out{1.0 / 3, 1.5, 1, 1, false};
+  ASSERT_TRUE(params_.SetKeyframes(PARAM_OFFSET_PERCENT,
+                                   {{{0, 1}, OneDValue(0), smooth_out},
+                                    {{8, 1}, OneDValue(80), smooth_in_then_hold},
+                                    {{12, 1}, OneDValue(100), {}}}));
+  ASSERT_TRUE(params_.SetKeyframes(PARAM_ANGLE, {{{0, 1}, OneDValue(0), overshoot_out},
+                                                  {{4, 1}, OneDValue(90), smooth_in}}));
+  ASSERT_TRUE(params_.SetKeyframes(PARAM_POINT, {{{0, 1}, TwoDValue(0, 0), hold},
+                                                  {{4, 1}, TwoDValue(40, 20), {}}}));
+  auto smoothstep = [](double t) { return 3 * t * t - 2 * t * t * t; };
+  struct Case {
+    PF_ParamIndex index;
+    A_long time;
+    double expected;
+  };
+  const Case cases[] = {
+      {PARAM_OFFSET_PERCENT, 2, 80 * smoothstep(0.25)},
+      {PARAM_OFFSET_PERCENT, 4, 40},
+      {PARAM_OFFSET_PERCENT, 7, 80 * smoothstep(0.875)},
+      {PARAM_OFFSET_PERCENT, 10, 80},  // held
+      {PARAM_OFFSET_PERCENT, 12, 100},
+      // Progress handles 1.5 and 1: 4.5t(1 − t)² + 3t²(1 − t) + t³ passes 1.
+      {PARAM_ANGLE, 2, 90 * (4.5 * 0.5 * 0.25 + 3 * 0.25 * 0.5 + 0.125)},
+      {PARAM_POINT, 3, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<AEGP_StreamVal2> value = params_.ValueAt(c.index, A_Time{c.time, 1});
+    ASSERT_TRUE(value);
+    const double got = c.index == PARAM_POINT ? value->two_d.x : value->one_d;
+    EXPECT_NEAR(got, c.expected, 1e-9) << c.index << " at " << c.time;
+  }
+  // A time handle outside its span would run time backwards: refused.
+  EXPECT_FALSE(params_.SetKeyframes(PARAM_ANGLE, {{{0, 1}, OneDValue(0), {1.5, 0, 1, 1, false}},
+                                                   {{4, 1}, OneDValue(90), {}}}));
+}
+
 // Values that must still read as numbers: a time between keyframes at instants a
 // double cannot tell apart (1000000004/1000000005 < 1000000005/1000000006 <
 // 1000000006/1000000007), and a value that is not a number, which only a test stores.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -46,4 +47,31 @@ inline std::optional<std::array<double, 2>> RlottieDiscAt(const std::string& ani
   }
   if (weight == 0) return std::nullopt;
   return std::array<double, 2>{x / weight, y / weight};
+}
+
+// Where rlottie draws the disc of the layer named `layer` in the colour `hue`
+// (each channel 0 or 1) at a whole frame, exactly: the middle of its outline's
+// points, ends and control points alike, which a circle lays out symmetrically
+// about its centre however it is turned, scaled or mirrored. None when no such
+// disc is drawn.
+inline std::optional<std::array<double, 2>> RlottieDiscCentre(
+    const refhost::output::LottiePlayer& player, std::size_t frame, const std::string& layer,
+    std::array<int, 3> hue = {1, 0, 1}) {
+  double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+  bool found = false;
+  for (const auto& outline : player.Outlines(frame)) {
+    if (outline.layer != layer || outline.points.empty()) continue;
+    bool same = true;
+    for (int c = 0; c < 3; ++c) same = same && std::abs(outline.rgba[c] - 255 * hue[c]) <= 2;
+    if (!same) continue;
+    found = true;
+    for (const auto& p : outline.points) {
+      for (int axis = 0; axis < 2; ++axis) {
+        low[axis] = std::min(low[axis], p[axis]);
+        high[axis] = std::max(high[axis], p[axis]);
+      }
+    }
+  }
+  if (!found) return std::nullopt;
+  return std::array<double, 2>{0.5 * (low[0] + high[0]), 0.5 * (low[1] + high[1])};
 }

@@ -22,6 +22,23 @@ inline thimbleroute_cli::LottieOptions RoadFollow(const std::filesystem::path& i
   return options;
 }
 
+// What one run of the command printed and gave back.
+struct LottieOutcome {
+  int code = 0;
+  std::string out, err;
+};
+
+// Runs the command with the module this build made.
+inline LottieOutcome RunLottieCommand(thimbleroute_cli::LottieOptions options) {
+  options.module = THIMBLEROUTE_MODULE_PATH;
+  std::ostringstream out, err;
+  LottieOutcome outcome;
+  outcome.code = thimbleroute_cli::LottieCommand(options, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
 // It fails with one line that starts as the program's errors do and says `says`.
 inline void ExpectLottieRefusal(const thimbleroute_cli::LottieOptions& options,
                                 const std::string& says) {

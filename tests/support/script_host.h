@@ -22,8 +22,12 @@ class ScriptHostTest : public ::testing::Test {
 
   // Sends one command (a render unless said otherwise) that runs `script`.
   PF_Err Run(const Script& script, PF_Cmd cmd = PF_Cmd_SMART_RENDER) {
+    return RunOn(host_, script, cmd);
+  }
+  // The same through another host of this fixture's module (made with host_.Entry()).
+  static PF_Err RunOn(refhost::Host& host, const Script& script, PF_Cmd cmd = PF_Cmd_SMART_RENDER) {
     script_ = &script;
-    const PF_Err err = host_.Send(cmd);
+    const PF_Err err = host.Send(cmd);
     script_ = nullptr;
     return err;
   }

@@ -10,7 +10,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "host/commands.h"
 #include "lottie_json.h"
@@ -191,16 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                   o.replace_trim = true;
                 },
                 "also trims \"Kerb\""},
-        Refusal{"TrailTrimmedByAnEnclosingGroup",
+        Refusal{"TrailTrimmedAtTheLayersLevel",
                 [](json& doc) {
                   doc["layers"][1]["shapes"].push_back({{"ty", "tm"}, {"nm", "Trim"}});
+                  return doc.dump();
+                },
+                [](LottieOptions& o) { o.trail = true; },
+                "trims this path alone; give --replace-trim"},
+        Refusal{"EnclosingTrimThatTrimsAnotherPath",
+                [](json& doc) {
+                  json& shapes = doc["layers"][1]["shapes"];
+                  json kerb = shapes[0];
+                  kerb["nm"] = "Kerb";
+                  kerb["it"][0]["nm"] = "Kerb line";
+                  shapes.push_back(kerb);
+                  shapes.push_back({{"ty", "tm"}, {"nm", "Trim"}});
                   return doc.dump();
                 },
                 [](LottieOptions& o) {
                   o.trail = true;
                   o.replace_trim = true;
                 },
-                "enclosing group"},
+                "also trims \"Kerb line\" (/layers/1/shapes/1/it/0); --replace-trim cannot help"},
         Refusal{"OffsetOutsideThePercentage", AsText,
                 [](LottieOptions& o) {
                   o.offsets = {"0=0", "50=150"};
@@ -228,6 +243,124 @@ INSTANTIATE_TEST_SUITE_P(
                 "is the input"}),
     [](const ::testing::TestParamInfo<Refusal>& param_info) {
       return std::string(param_info.param.name);
+    });
+
+// A line drawn on by a Trim Paths at its layer's level, as files often do it:
+// with --replace-trim that trim gives way to the trail in the path's group, and
+// the report says so.
+TEST(LottieCommand, ReplaceTrimTakesOutTheLayersTrimOfThisPathAlone) {
+  TempDir dir;
+  json doc = Demo();
+  doc["layers"][1]["shapes"].push_back({{"ty", "tm"},
+                                        {"nm", "Draw on"},
+                                        {"s", Static(0)},
+                                        {"e", Static(100)},
+                                        {"o", Static(0)},
+                                        {"m", 1}});
+  std::ofstream(dir / "in.json") << doc.dump();
+  LottieOptions options = RoadFollow(dir / "in.json");
+  options.trail = true;
+  options.replace_trim = true;
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  EXPECT_NE(out.str().find("the Trim Paths /layers/1/shapes/1 of an enclosing group, which "
+                           "trimmed the path alone, was taken out"),
+            std::string::npos)
+      << out.str();
+  std::ifstream in(dir / "in-follow.json");
+  const json written = json::parse(in);
+  const json& shapes = written["layers"][1]["shapes"];
+  ASSERT_EQ(shapes.size(), 1u) << shapes.dump();
+  EXPECT_EQ(shapes[0]["it"][1]["nm"], "Trail");
+  ExpectValidLottie(dir / "in.json", dir / "in-follow.json");
+}
+
+// What never changes is written static ("a": 0), in both kinds of keys: a
+// property keyed once or with one value throughout is misread by lottie-web.
+struct StillCase {
+  const char* name;
+  std::function<void(json&)> edit;
+  std::function<void(LottieOptions&)> options;
+  std::vector<std::pair<std::string, std::string>> still;  // layer name, "ks" property
+  bool trail_still = false;
+};
+
+void PrintTo(const StillCase& c, std::ostream* os) { *os << c.name; }
+
+class LottieCommandStill
+    : public ::testing::TestWithParam<std::tuple<StillCase, const char*>> {};
+
+TEST_P(LottieCommandStill, WritesWhatNeverChangesStatic) {
+  const auto& [c, keys] = GetParam();
+  TempDir dir;
+  json doc = Demo();
+  doc["layers"].push_back(lottie_json::Layer(11, 4, "Dot 2", 120));
+  doc["layers"].back()["shapes"] = lottie_json::Disc();
+  c.edit(doc);
+  std::ofstream(dir / "in.json") << doc.dump();
+  LottieOptions options = RoadFollow(dir / "in.json");
+  options.keys = keys;
+  c.options(options);
+  std::ostringstream out, err;
+  ASSERT_EQ(LottieCommand(options, out, err), EXIT_OK) << err.str();
+  std::ifstream in(dir / "in-follow.json");
+  const json written = json::parse(in);
+  auto layer = [&](const std::string& name) -> const json& {
+    for (const json& l : written["layers"])
+      if (l["nm"] == name) return l;
+    throw std::runtime_error("no layer " + name);
+  };
+  for (const auto& [name, key] : c.still) {
+    const json& property = layer(name)["ks"][key];
+    EXPECT_EQ(property["a"], 0) << name << " " << key << ": " << property.dump();
+    EXPECT_FALSE(property["k"].is_array() && !property["k"].empty() &&
+                 property["k"][0].is_object())
+        << name << " " << key << ": " << property.dump();
+  }
+  if (c.trail_still) {
+    const json& trail = layer("Road")["shapes"][0]["it"][1];
+    ASSERT_EQ(trail["nm"], "Trail");
+    EXPECT_EQ(trail["e"]["a"], 0) << trail.dump();
+  }
+  ExpectValidLottie(dir / "in.json", dir / "in-follow.json");
+}
+
+// The demo's road drawn the other way: it runs leftwards all the way.
+void ReverseRoad(json& doc) {
+  json& shape = doc["layers"][1]["shapes"][0]["it"][0]["ks"]["k"];
+  json v = shape["v"], in = shape["i"], out = shape["o"];
+  std::reverse(v.begin(), v.end());
+  std::reverse(in.begin(), in.end());
+  std::reverse(out.begin(), out.end());
+  shape["v"] = v;
+  shape["i"] = out;
+  shape["o"] = in;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LottieCommandStill,
+    ::testing::Combine(
+        ::testing::Values(
+            // Mirrored from the first frame and never switched back: its scale.
+            StillCase{"FlipLeftwardsAllTheWay", ReverseRoad,
+                      [](LottieOptions& o) { o.orient = "flip"; },
+                      {{"Car", "s"}}},
+            // Offset keys that hold a train still: every follower's position and
+            // rotation, and the trail's end.
+            StillCase{"TrainHeldStillWithTheTrail", [](json&) {},
+                      [](LottieOptions& o) {
+                        o.followers = {"Car", "Dot 2"};
+                        o.spacing = 25;
+                        o.offsets = {"0=60", "119=60"};
+                        o.trail = true;
+                      },
+                      {{"Car", "p"}, {"Car", "r"}, {"Dot 2", "p"}, {"Dot 2", "r"}},
+                      true}),
+        ::testing::Values("compact", "every-frame")),
+    [](const ::testing::TestParamInfo<std::tuple<StillCase, const char*>>& param_info) {
+      std::string keys = std::get<1>(param_info.param);
+      keys.erase(std::remove(keys.begin(), keys.end(), '-'), keys.end());
+      return std::string(std::get<0>(param_info.param).name) + "_" + keys;
     });
 
 TEST(LottieCommand, ReparentsOnRequestAndSaysWhatItReplaced) {
@@ -379,7 +512,8 @@ TEST(LottieCommand, CompactAndEveryFrameKeys) {
   }
   const json& compact = written["compact"]["layers"][0]["ks"];
   // A key at each of the road's vertices, and between them where rlottie, which
-  // moves along a key by its curve's parameter, would stray; curves as tangents.
+  // measures a key's curve by its own estimate of length, would stray; curves as
+  // tangents.
   EXPECT_LT(compact["p"]["k"].size(), 30u);
   EXPECT_TRUE(compact["p"]["k"][0].contains("to"));
   EXPECT_LT(compact["r"]["k"].size(), 120u);

@@ -1,6 +1,7 @@
 // The lottie command judged by real parts: each file it writes passes the Lottie
 // community's validator; a real player (rlottie) draws the follower, a small disc
-// centred on its anchor, within a pixel of the path's point at whole frames; and
+// centred on its anchor, within half a pixel of the path's point at whole frames
+// (read from the outline it draws); and
 // lottie-web, which draws between frames, places the follower's anchor within
 // 0.05 px of the path's point and turns its art within 0.1 degree of the path's
 // heading at every quarter frame, read from the player's own layer matrices. The
@@ -17,12 +18,16 @@
 #include <iostream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "disc_road.h"
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "lottie_command_run.h"
+#include "lottie_geometry.h"
 #include "lottie_json.h"
 #include "lottie_validator.h"
 #include "refhost/output/lottie_player.h"
@@ -33,8 +38,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using namespace thimbleroute_cli;
+using namespace lottie_geometry;
 
-constexpr double PI = 3.14159265358979323846;
+// How far rlottie may draw a follower from the path's point: its outline is read
+// exactly, so this is the keys' own stray in the player and its float arithmetic.
+constexpr double RLOTTIE_PIXELS = 0.5;
 
 std::filesystem::path DemoFile() {
   return std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" / "road-and-car.json";
@@ -54,162 +62,6 @@ using lottie_json::Static;
 
 using lottie_json::Disc;
 using lottie_json::DISC_RADIUS;
-
-struct Point {
-  double x = 0, y = 0;
-};
-
-// x' = a·x + c·y + e, y' = b·x + d·y + f, written out by hand for the test.
-struct Matrix {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  Point operator()(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-};
-
-// translate(−anchor), scale, rotate clockwise by r degrees, translate(position).
-Matrix Transform(Point anchor, Point scale, double degrees, Point position) {
-  const double cs = std::cos(degrees * PI / 180), sn = std::sin(degrees * PI / 180);
-  Matrix m;
-  m.a = cs * scale.x;
-  m.b = sn * scale.x;
-  m.c = -sn * scale.y;
-  m.d = cs * scale.y;
-  m.e = position.x - (m.a * anchor.x + m.c * anchor.y);
-  m.f = position.y - (m.b * anchor.x + m.d * anchor.y);
-  return m;
-}
-
-// `first`, then `then`.
-Matrix Compose(const Matrix& first, const Matrix& then) {
-  Matrix m;
-  m.a = then.a * first.a + then.c * first.b;
-  m.b = then.b * first.a + then.d * first.b;
-  m.c = then.a * first.c + then.c * first.d;
-  m.d = then.b * first.c + then.d * first.d;
-  m.e = then.a * first.e + then.c * first.f + then.e;
-  m.f = then.b * first.e + then.d * first.f + then.f;
-  return m;
-}
-
-// Cubic Bézier segments as control points, measured by dense sampling.
-struct Curve {
-  std::vector<std::array<Point, 4>> segments;
-
-  static Curve FromShape(const json& shape, const Matrix& to_layer) {
-    Curve curve;
-    const json& v = shape["v"];
-    const std::size_t n = v.size();
-    // A vertex, or a vertex plus one of its tangents, carried into the layer.
-    auto at = [&](std::size_t k, const char* tangent) {
-      Point p{v[k][0].get<double>(), v[k][1].get<double>()};
-      if (tangent != nullptr) {
-        p.x += shape[tangent][k][0].get<double>();
-        p.y += shape[tangent][k][1].get<double>();
-      }
-      return to_layer(p);
-    };
-    const std::size_t count = shape["c"].get<bool>() ? n : n - 1;
-    for (std::size_t s = 0; s < count; ++s) {
-      const std::size_t t = (s + 1) % n;
-      curve.segments.push_back({at(s, nullptr), at(s, "o"), at(t, "i"), at(t, nullptr)});
-    }
-    return curve;
-  }
-
-  static Point Eval(const std::array<Point, 4>& p, double t) {
-    const double u = 1 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    return {a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
-            a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
-  }
-
-  // The point at a fraction of the whole length, and the heading there (degrees,
-  // 0 up, clockwise): walked along fine chords, measured once.
-  std::pair<Point, double> At(double fraction) const {
-    constexpr int STEPS = 20000;
-    if (points.empty()) {
-      for (const auto& s : segments) {
-        for (int i = points.empty() ? 0 : 1; i <= STEPS; ++i) {
-          const Point p = Eval(s, double(i) / STEPS);
-          walked.push_back(points.empty() ? 0.0
-                                          : walked.back() + std::hypot(p.x - points.back().x,
-                                                                       p.y - points.back().y));
-          points.push_back(p);
-        }
-      }
-    }
-    const double goal = fraction * walked.back();
-    std::size_t i = std::lower_bound(walked.begin(), walked.end(), goal) - walked.begin();
-    i = std::clamp<std::size_t>(i, 1, points.size() - 1);
-    // Chords of no length (a segment's end meeting the next's start) give no heading.
-    std::size_t from = i - 1;
-    while (from > 0 && walked[from] == walked[i]) --from;
-    const Point a = points[from], b = points[i];
-    const double heading = std::atan2(b.x - a.x, -(b.y - a.y)) * 180 / PI;
-    const double share = walked[i] > walked[i - 1] ? (goal - walked[i - 1]) / (walked[i] - walked[i - 1]) : 0;
-    const Point p{points[i - 1].x + (b.x - points[i - 1].x) * share,
-                  points[i - 1].y + (b.y - points[i - 1].y) * share};
-    return {p, heading < 0 ? heading + 360 : heading};
-  }
-  mutable std::vector<Point> points;
-  mutable std::vector<double> walked;
-};
-
-// Where the player drew the magenta disc: the centre of its pixels, weighted by
-// how magenta they are, and how wide it is.
-struct Blob {
-  Point centre;
-  double width = 0;
-  double weight = 0;
-};
-
-// `hue` picks the colour: channels at 1 must be high, those at 0 low.
-Blob FindDisc(const refhost::output::Image& image, std::array<int, 3> hue = {1, 0, 1}) {
-  const auto& pixels = std::get<std::vector<PF_Pixel8>>(image.pixels);
-  Blob blob;
-  double min_x = 1e9, max_x = -1e9;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const PF_Pixel8& p = pixels[static_cast<std::size_t>(y) * image.width + x];
-      // The disc's colour against the road's greys and the grass's green. Only the
-      // pixels it covers at least half count: its soft edge blends with whatever
-      // is behind it, grass or road, which would pull the centre off.
-      const int channel[3] = {p.red, p.green, p.blue};
-      int high = 255, low = 0;
-      for (int c = 0; c < 3; ++c) {
-        if (hue[c] != 0) high = std::min(high, channel[c]);
-        if (hue[c] == 0) low = std::max(low, channel[c]);
-      }
-      const double w = std::max(0.0, (high - low) / 255.0);
-      if (w < 0.5) continue;
-      blob.centre.x += w * (x + 0.5);
-      blob.centre.y += w * (y + 0.5);
-      blob.weight += w;
-      min_x = std::min(min_x, double(x));
-      max_x = std::max(max_x, double(x + 1));
-    }
-  }
-  if (blob.weight > 0) {
-    blob.centre.x /= blob.weight;
-    blob.centre.y /= blob.weight;
-    blob.width = max_x - min_x;
-  }
-  return blob;
-}
-
-struct Outcome {
-  int code = 0;
-  std::string out, err;
-};
-
-Outcome RunLottie(LottieOptions options) {
-  options.module = THIMBLEROUTE_MODULE_PATH;
-  std::ostringstream out, err;
-  Outcome outcome;
-  outcome.code = LottieCommand(options, out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  return outcome;
-}
 
 // One way of following: the file as edited, the command's options, and the
 // frames at which the disc must sit on the path's point. The expected point is
@@ -309,7 +161,7 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
   options.followers = {"Car"};
   options.turn = c.turn;
   c.options(options);
-  const Outcome outcome = RunLottie(options);
+  const LottieOutcome outcome = RunLottieCommand(options);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   const std::filesystem::path output = dir / "in-follow.json";
   ASSERT_TRUE(std::filesystem::exists(output));
@@ -339,8 +191,10 @@ TEST_P(LottieFollowPlayer, TheDiscSitsOnThePathsPointAtEveryFrameChecked) {
     const Blob disc =
         FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
     ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
-    EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
-    EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+    const auto centre = RlottieDiscCentre(player, static_cast<std::size_t>(frame), "Car");
+    ASSERT_TRUE(centre) << "no disc outlined";
+    EXPECT_NEAR((*centre)[0], expected.x, RLOTTIE_PIXELS);
+    EXPECT_NEAR((*centre)[1], expected.y, RLOTTIE_PIXELS);
     // Parenting scales the follower with the path's layer; its scale undoes that.
     EXPECT_NEAR(disc.width, 2 * DISC_RADIUS, 1.5);
     // The rotation is the heading in the layer less the turn, up to whole turns.
@@ -554,7 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
 // layers. With --trail the road must be drawn behind the first follower and not
 // ahead of it (rlottie's pixels), and its drawn end must meet the follower
 // (lottie-web's outline). With flip the first follower carries a blue dot on its
-// roof, which must never be below it.
+// roof, which must never be below it. Where something the follow writes never
+// changes (a follower held still or mirrored throughout), lottie-web is read at
+// every quarter frame and the dotLottie player draws the first follower too.
 
 constexpr std::array<std::array<int, 3>, 3> HUES{{{1, 0, 1}, {0, 1, 1}, {0, 0, 1}}};
 constexpr std::array<int, 3> ROOF_HUE{0, 0, 1};
@@ -581,6 +437,9 @@ struct TrainCase {
   std::vector<double> frames;
   bool trail = false;
   bool flip = false;
+  // Something the follow writes never changes (it is written static): lottie-web
+  // is read at every quarter frame, and the dotLottie player draws it too.
+  bool still = false;
 };
 
 void PrintTo(const TrainCase& c, std::ostream* os) { *os << c.name; }
@@ -613,7 +472,7 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
   options.followers = c.followers;
   options.trail = c.trail;
   c.options(options);
-  const Outcome outcome = RunLottie(options);
+  const LottieOutcome outcome = RunLottieCommand(options);
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   for (const std::string& name : c.followers)
     EXPECT_NE(outcome.out.find("  \"" + name + "\": "), std::string::npos) << outcome.out;
@@ -637,8 +496,11 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
       const auto [expected, heading] = curve.At(closed ? wrap(c.fraction(frame, k)) : c.fraction(frame, k));
       const Blob disc = FindDisc(image, HUES[k]);
       ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
-      EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
-      EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+      const auto centre =
+          RlottieDiscCentre(player, static_cast<std::size_t>(frame), c.followers[k], HUES[k]);
+      ASSERT_TRUE(centre) << "no disc outlined";
+      EXPECT_NEAR((*centre)[0], expected.x, RLOTTIE_PIXELS);
+      EXPECT_NEAR((*centre)[1], expected.y, RLOTTIE_PIXELS);
       if (c.flip && k == 0 && std::abs(std::sin(heading * PI / 180)) > 0.2) {
         const Blob roof = FindDisc(image, ROOF_HUE);
         EXPECT_LT(roof.centre.y, disc.centre.y - 5) << "upside down, heading " << heading;
@@ -657,9 +519,10 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
   }
 
   if (!WebPlayersInstalled()) return;
-  // lottie-web at the frames checked, and for flip at every quarter frame.
+  // lottie-web at the frames checked, and for flip and still cases at every
+  // quarter frame.
   std::vector<double> frames = c.frames;
-  if (c.flip) {
+  if (c.flip || c.still) {
     for (double f = 0; f <= 119; f += 0.25) frames.push_back(f);
   }
   std::string frame_list, layer_list;
@@ -680,11 +543,15 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
       const json& m = state["layers"][c.followers[k]];
       ASSERT_TRUE(m.is_array()) << c.followers[k];
       const double a = m[0], b = m[1], cc = m[2], d = m[3], e = m[4], f = m[5];
-      if (whole) {
-        const auto [expected, heading] =
-            curve.At(closed ? wrap(c.fraction(frame, k)) : c.fraction(frame, k));
+      // In still cases between frames too (every-frame keys cut a corner passed
+      // between frames), the follower is where its offset puts it.
+      const auto [expected, heading] =
+          curve.At(closed ? wrap(c.fraction(frame, k)) : c.fraction(frame, k));
+      if (whole || c.still) {
         EXPECT_NEAR(e, expected.x, 1.0) << c.followers[k];
         EXPECT_NEAR(f, expected.y, 1.0) << c.followers[k];
+      }
+      if (whole) {
         if (c.flip) {
           // The art faces right: its x axis is the heading.
           EXPECT_NEAR(std::remainder(std::atan2(a, -b) * 180 / PI - heading, 360.0), 0.0, 1.0);
@@ -706,6 +573,28 @@ TEST_P(LottieTrainPlayer, EachFollowerOnItsPlaceUprightWithTheTrailReachingTheFi
     }
   }
   EXPECT_EQ(seen, frames.size());
+  if (!c.still) return;
+
+  // The dotLottie player at whole frames: the first follower, the magenta disc.
+  const std::filesystem::path package = dir / "follow.lottie";
+  const PlayerRun made = RunPlayerScript(
+      "dotlottie_make.mjs", {package.string(), "v2", "road=" + output.string()}, dir / "make.txt");
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::string whole_list;
+  for (double f : c.frames) whole_list += (whole_list.empty() ? "" : ",") + std::to_string(int(f));
+  const PlayerRun played = RunPlayerScript(
+      "dotlottie_play.mjs", {package.string(), "road", "--frames", whole_list}, dir / "play.txt");
+  ASSERT_EQ(played.status, 0) << played.output;
+  const json result = json::parse(played.output);
+  ASSERT_EQ(result["frames"].size(), c.frames.size()) << played.output;
+  for (const json& drawn : result["frames"]) {
+    const double frame = drawn["frame"].get<double>();
+    SCOPED_TRACE("dotLottie player, frame " + std::to_string(frame));
+    const Point expected = curve.At(closed ? wrap(c.fraction(frame, 0)) : c.fraction(frame, 0)).first;
+    ASSERT_GT(drawn["pixels"].get<int>(), 50) << "the disc is not drawn";
+    EXPECT_NEAR(drawn["x"].get<double>(), expected.x, 1.0);
+    EXPECT_NEAR(drawn["y"].get<double>(), expected.y, 1.0);
+  }
 }
 
 // The closed rectangle that replaces the road for the loops: its sides are
@@ -720,6 +609,19 @@ void UseRectangleRoad(json& doc) {
   group[3]["a"] = Static({0, 0});
   group[3]["s"] = Static({100, 100});
   group[3]["r"] = Static(0);
+}
+
+// Flip for art that faces right, the first follower's offset keyed as given.
+std::function<void(LottieOptions&)> Flip(std::vector<std::string> offsets,
+                                         std::optional<double> spacing = std::nullopt,
+                                         const char* keys = "compact") {
+  return [offsets, spacing, keys](LottieOptions& o) {
+    o.orient = "flip";
+    o.turn = 90;
+    o.offsets = offsets;
+    o.spacing = spacing;
+    o.keys = keys;
+  };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -750,11 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 30, 70, 100, 118}},
         TrainCase{"FlipOnALoopPast360WithTheTrail",
                   UseRectangleRoad,
-                  [](LottieOptions& o) {
-                    o.orient = "flip";
-                    o.turn = 90;
-                    o.offsets = {"0=0", "119=540"};
-                  },
+                  Flip({"0=0", "119=540"}),
                   {"Car"},
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/1/shapes/0/it/0/ks/k",
@@ -765,19 +663,63 @@ INSTANTIATE_TEST_SUITE_P(
         // The same, a train of two, one keyframe a frame.
         TrainCase{"FlipTrainWithEveryFrameKeys",
                   UseRectangleRoad,
-                  [](LottieOptions& o) {
-                    o.orient = "flip";
-                    o.turn = 90;
-                    o.offsets = {"0=0", "119=540"};
-                    o.spacing = 40;
-                    o.keys = "every-frame";
-                  },
+                  Flip({"0=0", "119=540"}, 40, "every-frame"),
                   {"Car", "Dot 2"},
                   Transform({0, 0}, {1, 1}, 0, {320, 180}),
                   "/layers/2/shapes/0/it/0/ks/k",
                   [](double f, std::size_t k) { return 1.5 * f / 119 - static_cast<double>(k) / 9.0; },
                   {10, 30, 55, 70, 90, 100},
                   true,
+                  true},
+        // Along the rectangle's lower side, leftwards all the way: the art is
+        // mirrored from the first frame and never switches, so its scale never
+        // changes.
+        TrainCase{"FlipTrainLeftwardsAllTheWay",
+                  UseRectangleRoad,
+                  Flip({"0=190", "119=300"}, 8),
+                  {"Car", "Dot 2"},
+                  Transform({0, 0}, {1, 1}, 0, {320, 180}),
+                  "/layers/2/shapes/0/it/0/ks/k",
+                  [](double f, std::size_t k) {
+                    return (190 + 110 * f / 119 - 8.0 * static_cast<double>(k)) / 360;
+                  },
+                  {0, 30, 60, 90, 119},
+                  false,
+                  true,
+                  true},
+        // The same on a path layer that comes in at frame 30: the follower's keys
+        // start there.
+        TrainCase{"FlipLeftwardsOnAPathLayerThatComesInLate",
+                  [](json& doc) {
+                    UseRectangleRoad(doc);
+                    doc["layers"][doc["layers"].size() - 2]["ip"] = 30;
+                  },
+                  Flip({"30=190", "119=300"}),
+                  {"Car"},
+                  Transform({0, 0}, {1, 1}, 0, {320, 180}),
+                  "/layers/1/shapes/0/it/0/ks/k",
+                  [](double f, std::size_t) {
+                    return (190 + 110 * std::max(f - 30, 0.0) / 89) / 360;
+                  },
+                  {30, 31, 60, 119},
+                  false,
+                  true,
+                  true},
+        // Offset keys that hold the train still: position, rotation and the
+        // trail's end never change.
+        TrainCase{"TrainHeldStillByItsOffsetKeysWithTheTrail",
+                  [](json&) {},
+                  [](LottieOptions& o) {
+                    o.spacing = 25;
+                    o.offsets = {"0=60", "119=60"};
+                  },
+                  {"Car", "Dot 2"},
+                  ROAD_GROUP,
+                  "/layers/2/shapes/0/it/0/ks/k",
+                  [](double, std::size_t k) { return 0.6 - 0.25 * static_cast<double>(k); },
+                  {0, 60, 119},
+                  true,
+                  false,
                   true}),
     [](const ::testing::TestParamInfo<TrainCase>& param_info) {
       return std::string(param_info.param.name);

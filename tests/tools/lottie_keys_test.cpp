@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "disc_road.h"
+#include "lottie_json.h"
 #include "refhost/lottie/lottie_keys.h"
+#include "refhost/lottie/rlottie_motion.h"
 
 namespace {
 
@@ -95,7 +98,7 @@ struct AlongCase {
   MaskGeometry path;
   std::vector<PathMotion::Key> keys;  // lengths as shares of the path's length
   std::size_t most_keys;              // the keys it may take
-  double split = 0;                   // the motion's tolerance for players that go by parameter
+  double split = 0;                   // the motion's tolerance for rlottie's stray
 };
 
 void PrintTo(const AlongCase& c, std::ostream* os) { *os << c.name; }
@@ -131,6 +134,23 @@ TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
     const double off = std::hypot(placed[0] - expected[0], placed[1] - expected[1]);
     EXPECT_LE(off, 0.05) << "at frame " << t;
     worst = std::max(worst, off);
+    // Where rlottie puts it, by its own estimate of each key's length: within the
+    // split's tolerance, and the rounding's.
+    if (c.split > 0) {
+      const auto k = static_cast<std::size_t>(
+          std::upper_bound(keys.begin(), keys.end(), t,
+                           [](double time, const PointKey& key) { return time < key.time; }) -
+          keys.begin());
+      if (k == 0 || k == keys.size() || !keys[k - 1].tangents) continue;
+      const PointKey& a = keys[k - 1];
+      const PointKey& b = keys[k];
+      const auto& h = *a.tangents;
+      const auto drawn =
+          RlottiePointAt({a.x, a.y, a.x + h[0], a.y + h[1], b.x + h[2], b.y + h[3], b.x, b.y},
+                         (t - a.time) / (b.time - a.time));
+      EXPECT_LE(std::hypot(drawn[0] - expected[0], drawn[1] - expected[1]), c.split + 0.05)
+          << "rlottie at frame " << t;
+    }
   }
   RecordProperty("worst_px", std::to_string(worst));
 }
@@ -145,11 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                   12},
         AlongCase{"ForthAPauseAndBack", Road(), {{0, 0.1, false}, {10, 0.9, false}, {14, 0.9, false}, {20, 0.2, false}}, 8},
         AlongCase{"BackwardsPastTheStartOfALoop", Circle(), {{0, 0.3, false}, {20, -0.6, false}}, 6},
-        AlongCase{"ThreeLapsSplitWherePlayersGoByParameter",
+        // Each quarter of the circle split into about seven equal parts.
+        AlongCase{"ThreeLapsSplitWhereRlottieWouldStray",
                   WideCircle(),
                   {{0, 0, false}, {59, 3, false}},
-                  60,
-                  0.8},
+                  90,
+                  0.4},
         AlongCase{"AJumpHeldUntilItHappens",
                   Road(),
                   {{0, 0.2, true}, {5, 0.7, false}, {9, 0.8, false}},
@@ -157,6 +178,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AlongCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// The model of rlottie's motion along a position key against rlottie itself: a
+// disc whose position is one key along a curve that turns through a half turn
+// (where rlottie's estimate of length strays most), drawn at every frame, its
+// outline's middle where the model says.
+TEST(RlottieMotion, PutsThePointWhereThePlayerDrawsIt) {
+  using lottie_json::Static;
+  const ControlPoints curve{100, 300, 100, 80, 500, 80, 500, 300};
+  nlohmann::ordered_json position = {
+      {"a", 1},
+      {"k",
+       {{{"t", 0},
+         {"s", {curve[0], curve[1]}},
+         {"o", {{"x", 0}, {"y", 0}}},
+         {"i", {{"x", 1}, {"y", 1}}},
+         {"to", {curve[2] - curve[0], curve[3] - curve[1]}},
+         {"ti", {curve[4] - curve[6], curve[5] - curve[7]}}},
+        {{"t", 30}, {"s", {curve[6], curve[7]}}}}}};
+  nlohmann::ordered_json dot = lottie_json::Layer(1, 4, "Dot", 31, lottie_json::LayerTransform(position));
+  dot["shapes"] = lottie_json::Disc();
+  const nlohmann::ordered_json file = {{"v", "5.7.4"}, {"fr", 30}, {"ip", 0}, {"op", 31},
+                                       {"w", 600},     {"h", 400}, {"layers", {dot}}};
+  const refhost::output::LottiePlayer player(file.dump());
+  double worst = 0;
+  for (std::size_t frame = 1; frame < 30; ++frame) {
+    const auto drawn = RlottieDiscCentre(player, frame, "Dot");
+    ASSERT_TRUE(drawn) << "frame " << frame;
+    const auto modelled = RlottiePointAt(curve, static_cast<double>(frame) / 30.0);
+    const double apart = std::hypot((*drawn)[0] - modelled[0], (*drawn)[1] - modelled[1]);
+    EXPECT_LE(apart, 0.01) << "frame " << frame;
+    worst = std::max(worst, apart);
+  }
+  RecordProperty("worst_px", std::to_string(worst));
+}
 
 // Scalars: a steady ramp needs its ends only, a curve as many keys as the
 // tolerance asks, a jump a hold; every sample stays within the tolerance.

@@ -158,4 +158,62 @@ TEST(LottieTrail, ReplacingTakesTheGroupsTrimAndPutsTheTrailAfterThePath) {
   EXPECT_EQ(names, (std::vector<std::string>{"Path 1", "Trail", "Line", "tr"}));
 }
 
+// Trim Paths that enclose the path's group, in a group around it and at the
+// layer's level: taken out with `replace` when they trim the path alone, and
+// refused, naming the other path, when they trim another one too.
+TEST(LottieTrail, EnclosingTrimsOfThePathAloneGoAndOnesOfOtherPathsAreRefused) {
+  using lottie_json::Static;
+  using refhost::lottie::LottieError;
+  nlohmann::ordered_json doc = {
+      {"v", "5.7.0"}, {"fr", 30}, {"ip", 0}, {"op", 60}, {"w", 100}, {"h", 100},
+      {"layers", {lottie_json::Layer(1, 4, "Road", 60)}}};
+  auto path = [](const char* name) {
+    return nlohmann::ordered_json{
+        {"ty", "sh"},
+        {"nm", name},
+        {"ks", Static({{"c", false}, {"v", {{0, 0}, {50, 0}}}, {"i", {{0, 0}, {0, 0}}},
+                       {"o", {{0, 0}, {0, 0}}}})}};
+  };
+  auto group = [](const char* name, nlohmann::ordered_json items) {
+    items.push_back({{"ty", "tr"}});
+    return nlohmann::ordered_json{{"ty", "gr"}, {"nm", name}, {"it", std::move(items)}};
+  };
+  const nlohmann::ordered_json inner =
+      group("Group 1", {path("Path 1"), {{"ty", "st"}, {"nm", "Line"}}});
+  doc["layers"][0]["shapes"] = {group("Outer", {inner, {{"ty", "tm"}, {"nm", "Outer trim"}}}),
+                                {{"ty", "tm"}, {"nm", "Layer trim"}}};
+  auto plan = [](const nlohmann::ordered_json& file, bool replace) {
+    const auto document = refhost::lottie::Document::Parse(file.dump(), "t.json");
+    const auto found = refhost::lottie::FindPath(document, "Road/Outer/Group 1/Path 1");
+    return refhost::lottie::PlanTrail(document, found, replace);
+  };
+  EXPECT_THROW(plan(doc, false), LottieError);
+  const refhost::lottie::TrailSite site = plan(doc, true);
+  ASSERT_EQ(site.enclosing.size(), 2u);
+  nlohmann::ordered_json copy = doc;
+  refhost::lottie::InsertTrail(copy, site, Static(50));
+  auto names = [](const nlohmann::ordered_json& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.value("nm", std::string(item["ty"])));
+    return out;
+  };
+  const auto& shapes = copy["layers"][0]["shapes"];
+  EXPECT_EQ(names(shapes), std::vector<std::string>{"Outer"});
+  EXPECT_EQ(names(shapes[0]["it"]), (std::vector<std::string>{"Group 1", "tr"}));
+  EXPECT_EQ(names(shapes[0]["it"][0]["it"]),
+            (std::vector<std::string>{"Path 1", "Trail", "Line", "tr"}));
+
+  // A second path in the outer group: the outer trim trims it as well.
+  doc["layers"][0]["shapes"][0]["it"].insert(doc["layers"][0]["shapes"][0]["it"].begin() + 1,
+                                             group("Kerb", {path("Kerb line")}));
+  try {
+    plan(doc, true);
+    ADD_FAILURE() << "an enclosing trim of another path was taken out";
+  } catch (const LottieError& error) {
+    const std::string what = error.what();
+    EXPECT_NE(what.find("\"Kerb line\" (/layers/0/shapes/0/it/1/it/0)"), std::string::npos) << what;
+    EXPECT_NE(what.find("--replace-trim cannot help"), std::string::npos) << what;
+  }
+}
+
 }  // namespace

@@ -33,8 +33,8 @@ TEST(KeyframesJson, EveryStreamWithValueKeyframesTimesAndHiddenFlag) {
   StreamRecord point = Stream(4, "point", "Point", ParamKind::POINT);
   point.value.x = 160;
   point.value.y = 100;
-  point.keyframes.push_back({0, {0, 1.5, -2.25, {}}});
-  point.keyframes.push_back({300, {0, 3, 4, {}}});
+  point.keyframes.push_back({0, {0, 1.5, -2.25, {}}, {0.42, 0, 1, 1, true}});
+  point.keyframes.push_back({300, {0, 3, 4, {}}, {0, 0, 0.58, 1, false}});
   StreamRecord color = Stream(9, "guide_color", "Guide Color", ParamKind::COLOR);
   color.value.color = {255, 86, 118, 255};
   StreamRecord guide = Stream(8, "guide", "Guide", ParamKind::CHECKBOX);
@@ -52,8 +52,8 @@ TEST(KeyframesJson, EveryStreamWithValueKeyframesTimesAndHiddenFlag) {
       "type": "percent", "hidden": true, "value": 12.5, "keyframes": []})"));
   EXPECT_EQ(j["streams"][1]["value"], json::parse("[160.0, 100.0]"));
   EXPECT_EQ(j["streams"][1]["keyframes"], json::parse(R"([
-      {"time": 0, "seconds": 0.0, "value": [1.5, -2.25]},
-      {"time": 300, "seconds": 0.5, "value": [3.0, 4.0]}])"));
+      {"time": 0, "seconds": 0.0, "value": [1.5, -2.25], "ease_out": [0.42, 0.0], "hold": true},
+      {"time": 300, "seconds": 0.5, "value": [3.0, 4.0], "ease_in": [0.58, 1.0]}])"));
   EXPECT_EQ(j["streams"][2]["value"], "#5676ff");
   EXPECT_EQ(j["streams"][3]["value"], false);
   EXPECT_EQ(j["streams"][4]["value"], 4000000000);
@@ -95,8 +95,8 @@ TEST(BakeCsv, OneRowPerStepWithNumbersThatReadBackExactly) {
 TEST(BakeCsv, SamplesJoinPointAndAngleByTime) {
   StreamRecord point = Stream(4, "point", "Point", ParamKind::POINT);
   StreamRecord angle = Stream(5, "angle", "Angle", ParamKind::ANGLE);
-  point.keyframes = {{2, {0, 20, 21, {}}}, {0, {0, 1, 2, {}}}, {1, {0, 10, 11, {}}}};
-  angle.keyframes = {{0, {90, 0, 0, {}}}, {2, {270, 0, 0, {}}}};  // no angle at time 1
+  point.keyframes = {{2, {0, 20, 21, {}}, {}}, {0, {0, 1, 2, {}}, {}}, {1, {0, 10, 11, {}}, {}}};
+  angle.keyframes = {{0, {90, 0, 0, {}}, {}}, {2, {270, 0, 0, {}}, {}}};  // no angle at time 1
   std::vector<BakeSample> samples = BakeSamplesFromStreams(point, angle);
   ASSERT_EQ(samples.size(), 2u);
   EXPECT_EQ(samples[0].time, 0);

@@ -119,6 +119,14 @@ const BadScene BAD_SCENES[] = {
      "does not fit the host's fixed-point values"},
     {"keyframes out of order", [](json& j) { j[P("/params/offset_percent/keyframes/1/time")] = 0; },
      "/params/offset_percent/keyframes/1/time", "keyframe times must increase"},
+    {"ease on a parameter that holds",
+     [](json& j) {
+       j[P("/params/path")] = {{"keyframes", {{{"time", 0}, {"value", 1}, {"hold", true}}}}};
+     },
+     "/params/path/keyframes/0/hold", "holds each keyframe's value until the next"},
+    {"ease handle's time outside its span",
+     [](json& j) { j[P("/params/offset_percent/keyframes/0/ease_out")] = {1.2, 0}; },
+     "/params/offset_percent/keyframes/0/ease_out/0", "a handle's time lies within its span"},
     {"point of one number", [](json& j) { j[P("/params/point")] = {3}; }, "/params/point",
      "expected 2 elements"},
     {"unknown popup item", [](json& j) { j[P("/params/bake")] = "Run"; }, "/params/bake",

@@ -164,6 +164,40 @@ int RunCommand(const RunOptions& options, std::ostream& out, std::ostream& err) 
   return RunAndReport(scene, settings, out, err);
 }
 
+namespace {
+
+// A demo's input copied beside its outputs, so that the two can be compared.
+bool CopyDemoInput(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::ostream& err) {
+  try {
+    refhost::output::WriteFileAtomically(to, [&](const std::filesystem::path& temp) {
+      std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing);
+    });
+  } catch (const std::exception& e) {
+    Fail(err, e.what());
+    return false;
+  }
+  return true;
+}
+
+// The same road and car as the host's exporter writes them once the effect is
+// applied to the road's layer and the car linked to its Point and Angle with the
+// pick whip: the command needs nothing but the file.
+int ExportedDemoLottie(const std::filesystem::path& lottie_dir, const DemoOptions& options,
+                       std::ostream& out, std::ostream& err) {
+  LottieOptions lottie;
+  lottie.input = lottie_dir / "road-and-car-exported.json";
+  lottie.preview = lottie_dir;
+  lottie.module = options.module;
+  lottie.progress = options.progress;
+  out << "Lottie, as exported: " << PROGRAM << " lottie " << lottie.input.string()
+      << " --preview " << lottie_dir.string() << "\n";
+  if (!CopyDemoInput(THIMBLEROUTE_DEMO_EXPORTED_LOTTIE, lottie.input, err)) return EXIT_FAILED;
+  return LottieCommand(lottie, out, err);
+}
+
+}  // namespace
+
 int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   if (options.print_scene) {
     out << refhost::scene::DemoSceneText();
@@ -199,16 +233,10 @@ int DemoCommand(const DemoOptions& options, std::ostream& out, std::ostream& err
   out << "Lottie: " << PROGRAM << " lottie " << lottie.input.string() << " --path \"" << lottie.path
       << "\" --follower " << lottie.followers.front() << " --turn 90 --preview " << lottie_dir.string()
       << "\n";
-  try {
-    refhost::output::WriteFileAtomically(lottie.input, [](const std::filesystem::path& temp) {
-      std::filesystem::copy_file(THIMBLEROUTE_DEMO_LOTTIE, temp,
-                                 std::filesystem::copy_options::overwrite_existing);
-    });
-  } catch (const std::exception& e) {
-    return Fail(err, e.what());
-  }
+  if (!CopyDemoInput(THIMBLEROUTE_DEMO_LOTTIE, lottie.input, err)) return EXIT_FAILED;
   code = LottieCommand(lottie, out, err);
   if (code != EXIT_OK) return code;
+  if (code = ExportedDemoLottie(lottie_dir, options, out, err); code != EXIT_OK) return code;
   if (code = PackDemoLottie(lottie_dir, out, err); code != EXIT_OK) return code;
   code = LottieTrainDemo(lottie_dir, options.module, options.progress, out, err);
   if (code != EXIT_OK) return code;

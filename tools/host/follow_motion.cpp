@@ -23,8 +23,9 @@ const output::StreamRecord* Stream(const std::vector<output::StreamRecord>& stre
   return nullptr;
 }
 
-// A stream's value at a time as the host has it: linear between keyframes, the
-// nearest keyframe's outside them, the static value without any.
+// A stream's value at a time as the host has it: eased between keyframes as
+// their handles say, the nearest keyframe's outside them, the static value
+// without any.
 double ValueAt(const output::StreamRecord& stream, A_long time) {
   const auto& keys = stream.keyframes;
   if (keys.empty()) return stream.value.number;
@@ -36,7 +37,8 @@ double ValueAt(const output::StreamRecord& stream, A_long time) {
   const auto before = next - 1;
   const double share = static_cast<double>(time - before->time) /
                        static_cast<double>(next->time - before->time);
-  return before->value.number + (next->value.number - before->value.number) * share;
+  const double progress = refhost::EasedProgress(before->ease, next->ease, share);
+  return before->value.number + (next->value.number - before->value.number) * progress;
 }
 
 }  // namespace
@@ -65,6 +67,14 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
   const output::StreamRecord* offset =
       Stream(streams, closed ? PARAM_OFFSET_ANGLE : PARAM_OFFSET_PERCENT);
   if (offset == nullptr) return motion;
+  // Keys along the path are linear in time between the Offset's keys (or hold);
+  // an eased span is keyed from the samples instead.
+  for (std::size_t i = 0; i + 1 < offset->keyframes.size(); ++i) {
+    const refhost::KeyEase& from = offset->keyframes[i].ease;
+    const refhost::KeyEase& to = offset->keyframes[i + 1].ease;
+    if (!from.hold && !refhost::KeyEase{from.out_x, from.out_y, to.in_x, to.in_y, false}.Linear())
+      return motion;
+  }
   // The offset as a length along the path: the share of the length that the
   // effect takes it for, laps of a closed path counted on rather than wrapped.
   const double length = lottie::PathLength(shape->geometry);
@@ -76,10 +86,16 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
   const auto first = static_cast<A_long>(0);
   const auto end = static_cast<A_long>(time.duration);
   path.keys.push_back({source.FrameAt(time, first), along(first), false});
+  bool holding = false;  // the key before holds, up to the next
   for (const output::StreamKeyframe& key : offset->keyframes) {
-    if (key.time > first && key.time < end)
+    if (key.time <= first) holding = key.ease.hold;
+    if (key.time > first && key.time < end) {
+      path.keys.back().hold = holding;
       path.keys.push_back({source.FrameAt(time, key.time), along(key.time), false});
+      holding = key.ease.hold;
+    }
   }
+  path.keys.back().hold = holding;
   path.keys.push_back({source.FrameAt(time, end), along(end), false});
   motion.along = std::move(path);
   return motion;

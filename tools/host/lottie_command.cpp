@@ -30,6 +30,7 @@
 #include "refhost/scene/lottie_source.h"
 #include "refhost/scene/scene.h"
 #include "scene_runner.h"
+#include "working_folder.h"
 
 namespace thimbleroute_cli {
 
@@ -110,13 +111,15 @@ bool HasLength(const lottie::PathShape& shape) {
 struct OffsetKey {
   long long frame;
   double value;
+  refhost::KeyEase ease;
+  std::optional<double> exact;  // a key of the file's own, which may fall between frames
 };
 
 std::vector<OffsetKey> ParseOffsets(const std::vector<std::string>& items, bool closed) {
   std::vector<OffsetKey> keys;
   for (const std::string& item : items) {
     const std::size_t eq = item.find('=');
-    OffsetKey key{};
+    OffsetKey key{0, 0, {}, std::nullopt};
     bool ok = eq != std::string::npos && eq > 0 && eq + 1 < item.size();
     if (ok) {
       const char* end = item.data() + eq;
@@ -188,7 +191,7 @@ struct LottieScene {
   std::vector<std::string> follower_pointers;  // each follower's layer
 };
 
-LottieScene MakeLottieScene(const LottieOptions& options) {
+LottieScene MakeLottieScene(const LottieOptions& options, const LinkedFollow* linked = nullptr) {
   const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
   std::optional<lottie::DotLottiePackage> package;
   std::string animation;
@@ -196,7 +199,11 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   if (lottie::DotLottiePackage::IsPackage(input)) {
     package = lottie::DotLottiePackage::Load(input);
     animation = package->Choose(options.animation);
-    loaded = std::make_shared<const lottie::Document>(package->Animation(animation));
+    loaded = linked != nullptr
+                 ? linked->document
+                 : std::make_shared<const lottie::Document>(package->Animation(animation));
+  } else if (linked != nullptr) {
+    loaded = linked->document;
   } else {
     if (options.animation) {
       throw CommandError("--animation: " + input.string() +
@@ -205,29 +212,36 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
     loaded = std::make_shared<const lottie::Document>(lottie::Document::Load(input));
   }
   const lottie::Document& document = *loaded;
-  const lottie::LottiePath path = lottie::FindPath(document, options.path);
+  const lottie::LottiePath path = lottie::FindPath(document, linked ? linked->path : options.path);
   const lottie::LayerInfo& layer = path.Layer();
-  if (options.followers.empty()) throw CommandError("--follower: name the layer that follows");
-  const std::optional<lottie::Orient> orient = lottie::OrientNamed(options.orient);
+  const std::vector<std::string> names =
+      linked ? std::vector<std::string>{linked->follower} : options.followers;
+  if (names.empty()) throw CommandError("--follower: name the layer that follows");
+  // A follower linked only by its Position keeps its rotation, as in the host.
+  const std::optional<lottie::Orient> orient =
+      linked ? (linked->rotation ? lottie::Orient::PATH : lottie::Orient::NONE)
+             : lottie::OrientNamed(options.orient);
+  const double turn = linked ? linked->turn : options.turn.value_or(0);
   if (!orient) throw CommandError("--orient " + options.orient + ": write path, none or flip");
   if (*orient == lottie::Orient::FLIP && !options.turn) {
     throw CommandError(
         "--orient flip mirrors the art while it travels leftwards, which needs the way the art "
         "faces: give --turn (90 for art drawn facing right)");
   }
-  if (options.followers.size() > 1 && !options.spacing) {
+  if (names.size() > 1 && !options.spacing) {
     throw CommandError("several followers need --spacing: how far each is behind the one before "
                        "it, in per cent on an open path or degrees on a closed one");
   }
   if (options.spacing && !std::isfinite(*options.spacing))
     throw CommandError("--spacing: give a number");
   std::vector<refhost::lottie::FollowRequest> followers;
-  for (const std::string& name : options.followers) {
+  for (const std::string& name : names) {
     refhost::lottie::FollowRequest follower;
     follower.follower = name;
-    follower.turn = options.turn.value_or(0);
+    follower.turn = turn;
     follower.reparent = options.reparent;
     follower.orient = *orient;
+    follower.keep_parent = linked && linked->keep_parent;
     followers.push_back(follower);
   }
   std::vector<std::string> follower_pointers;
@@ -259,33 +273,44 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
   scale = static_cast<A_long>(scale * ticks);
 
   std::vector<OffsetKey> offsets = ParseOffsets(options.offsets, path.Closed());
-  if (offsets.empty()) {
-    offsets = {{static_cast<long long>(first), 0.0},
-               {static_cast<long long>(end) - 1, path.Closed() ? 360.0 : 100.0}};
+  if (linked) {
+    for (const EasedOffset& key : linked->offsets)
+      offsets.push_back({static_cast<long long>(std::floor(key.frame)), key.value, key.ease, key.frame});
+  } else if (offsets.empty()) {
+    offsets = {{static_cast<long long>(first), 0.0, {}, std::nullopt},
+               {static_cast<long long>(end) - 1, path.Closed() ? 360.0 : 100.0, {}, std::nullopt}};
     if (frames == 1) offsets.pop_back();
   }
   std::vector<TimedOffset> timed;
+  std::vector<refhost::KeyEase> eases;
   for (const OffsetKey& key : offsets) {
-    const long long t = (key.frame - static_cast<long long>(first)) * step * ticks;
-    if (t < A_LONG_MIN || t > A_LONG_MAX)
+    // A key between frames (a layer stretched or started off a frame) falls on
+    // the nearest tick of the scene's clock.
+    const double exact = key.exact ? (*key.exact - first) * static_cast<double>(step * ticks)
+                                   : static_cast<double>((key.frame - static_cast<long long>(first)) *
+                                                         step * ticks);
+    if (!(exact >= static_cast<double>(A_LONG_MIN) && exact <= static_cast<double>(A_LONG_MAX)))
       throw CommandError("--offset: frame " + std::to_string(key.frame) + " is too far away");
+    const auto t = static_cast<long long>(std::llround(exact));
+    if (!timed.empty() && t <= timed.back().time) continue;  // two keys within one tick
     timed.push_back({t, key.value});
+    eases.push_back(key.ease);
   }
   const char* offset_param = path.Closed() ? "offset_angle" : "offset_percent";
   json keys = json::array();
   // A train: every follower baked in turn, its Offset set at the times all share.
   json train_steps = json::array();
   json train = json::array();
-  if (options.followers.size() > 1) {
+  if (names.size() > 1) {
     const TrainOffsets offsets_of = MakeTrainOffsets(timed, frames * step * ticks - step, *options.spacing,
-                                                     options.followers.size(), path.Closed());
+                                                     names.size(), path.Closed());
     for (std::size_t i = 0; i < offsets_of.times.size(); ++i)
       keys.push_back({{"time", offsets_of.times[i]}, {"value", offsets_of.followers[0][i]}});
-    for (std::size_t k = 1; k < options.followers.size(); ++k) {
+    for (std::size_t k = 1; k < names.size(); ++k) {
       for (std::size_t i = 0; i < offsets_of.times.size(); ++i) {
         const double value = offsets_of.followers[k][i];
         if (std::abs(value) > 32767) {
-          throw CommandError("--spacing: \"" + options.followers[k] +
+          throw CommandError("--spacing: \"" + names[k] +
                              "\" would be further behind than the host's values hold");
         }
         train_steps.push_back(
@@ -293,17 +318,26 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
       }
       const std::string bake = std::string(BAKE_STEP) + "-" + std::to_string(k + 1);
       train_steps.push_back({{"bake", {{"name", bake}}}});
-      train.push_back({{"follower", options.followers[k]}, {"bake", bake}});
+      train.push_back({{"follower", names[k]}, {"bake", bake}});
     }
   } else {
-    for (const TimedOffset& key : timed) keys.push_back({{"time", key.time}, {"value", key.value}});
+    for (std::size_t i = 0; i < timed.size(); ++i) {
+      json key = {{"time", timed[i].time}, {"value", timed[i].value}};
+      const refhost::KeyEase linear;
+      if (eases[i].out_x != linear.out_x || eases[i].out_y != linear.out_y)
+        key["ease_out"] = {eases[i].out_x, eases[i].out_y};
+      if (eases[i].in_x != linear.in_x || eases[i].in_y != linear.in_y)
+        key["ease_in"] = {eases[i].in_x, eases[i].in_y};
+      if (eases[i].hold) key["hold"] = true;
+      keys.push_back(std::move(key));
+    }
   }
 
   char description[512];
   std::string who;
-  for (const std::string& name : options.followers) who += (who.empty() ? "\"" : ", \"") + name + "\"";
+  for (const std::string& name : names) who += (who.empty() ? "\"" : ", \"") + name + "\"";
   std::snprintf(description, sizeof description, "%s follow%s \"%s\" in %s", who.c_str(),
-                options.followers.size() > 1 ? "" : "s", path.Name().c_str(),
+                names.size() > 1 ? "" : "s", path.Name().c_str(),
                 input.filename().string().c_str());
   json source = {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}};
   if (package) source["animation"] = animation;
@@ -319,8 +353,8 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
        {{"path", LOTTIE_MASK_ID}, {offset_param, {{"keyframes", keys}}}}},
       {"steps", json::array({{{"bake", {{"name", BAKE_STEP}}}}})}};
   json write = {{"mask", LOTTIE_MASK_ID},
-                {"follower", options.followers.front()},
-                {"turn", options.turn.value_or(0)},
+                {"follower", names.front()},
+                {"turn", turn},
                 {"reparent", options.reparent},
                 {"keys", keys_choice.compact ? "compact" : "every-frame"},
                 {"tolerance", {keys_choice.pixels, keys_choice.degrees}},
@@ -331,12 +365,14 @@ LottieScene MakeLottieScene(const LottieOptions& options) {
     write["bake"] = BAKE_STEP;
     write["train"] = std::move(train);
   }
-  if (*orient != lottie::Orient::PATH) write["orient"] = options.orient;
+  if (*orient != lottie::Orient::PATH) write["orient"] = lottie::OrientName(*orient);
+  if (linked && linked->keep_parent) write["keep_parent"] = true;
+  if (linked && linked->rotation) write["angle_as_is"] = true;
   if (options.trail) write["trail"] = true;
   if (options.replace_trim) write["replace_trim"] = true;
   scene["steps"].push_back({{"write_lottie", std::move(write)}});
   std::string taken;
-  if (options.path != path.Name() && options.path != path.Pointer())
+  if (!linked && options.path != path.Name() && options.path != path.Pointer())
     taken = "\"" + path.Name() + "\" (" + path.Pointer() + "), the layer's one path";
   return {scene.dump(2) + "\n", input,     std::move(loaded), taken,
           std::move(package),   animation, follower_pointers};
@@ -354,130 +390,147 @@ std::string ReadText(const std::filesystem::path& file) {
 
 std::string LottieSceneText(const LottieOptions& options) { return MakeLottieScene(options).text; }
 
-int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,
-                  lottie::LottieFollowResult* follow_result) {
-  lottie::LottieFollowResult unused;
-  lottie::LottieFollowResult& given = follow_result != nullptr ? *follow_result : unused;
-  auto fail = [&](const std::string& reason) {
-    given.refusal = reason;
-    err << "thimbleroute-host: error: " << reason << "\n";
-    return EXIT_FAILED;
-  };
-  LottieScene made;
-  try {
-    made = MakeLottieScene(options);
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
-  if (options.print_scene) {
-    out << made.text;
-    return EXIT_OK;
-  }
-  const std::filesystem::path target =
-      options.out ? *options.out : DefaultOut(options.input, made.package.has_value());
-  std::error_code ec;
-  if (std::filesystem::equivalent(target, options.input, ec))
-    return fail(target.string() + " is the input; the follow is written to a copy (--out)");
+namespace {
 
-  refhost::scene::Scene scene;
+// Runs a follow's scene in a folder of its own and takes the copy it wrote.
+FollowRun RunMadeFollow(const LottieScene& made, const LottieOptions& options,
+                        const std::filesystem::path& dir, std::ostream& out,
+                        lottie::LottieFollowResult* given) {
+  FollowRun run;
   try {
-    scene = refhost::scene::ParseScene(
+    run.scene = refhost::scene::ParseScene(
         made.text, "the lottie command's scene", std::filesystem::current_path(),
         {{refhost::scene::LottieDocumentKey(
               made.input, made.package ? std::optional(made.animation) : std::nullopt),
           made.document}});
   } catch (const refhost::scene::SceneError& e) {
-    return fail(e.Message());
+    throw CommandError(e.Message());
   }
   std::error_code exists_ec;
   if (options.module != refhost::COMPILED_IN_MODULE &&
       !std::filesystem::is_regular_file(options.module, exists_ec))
-    return fail("module not found: " + options.module.string() +
-                " (build it, or give --module PATH)");
-
-  // The run writes into a folder of its own; only the copy and its preview are
-  // taken from there.
-  std::string staging =
-      (std::filesystem::temp_directory_path() / "thimbleroute-lottie-XXXXXX").string();
-  if (::mkdtemp(staging.data()) == nullptr)
-    return fail(std::string("cannot make a working folder: ") + std::strerror(errno));
-  struct Cleanup {
-    std::filesystem::path dir;
-    ~Cleanup() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  } cleanup{staging};
-
-  out << scene.description << "\n";
+    throw CommandError("module not found: " + options.module.string() +
+                       " (build it, or give --module PATH)");
+  out << run.scene.description << "\n";
   if (!made.path_taken.empty()) out << "  path: " << made.path_taken << "\n";
   RunSettings settings;
   settings.module = options.module;
-  settings.out_dir = std::filesystem::path(staging) / "run";
+  settings.out_dir = dir;
   settings.progress = options.progress ? &out : nullptr;
   std::ostringstream log;
-  RunResult result = RunScene(scene, settings, log);
-  if (!result.ok) return fail(result.failure);
+  RunResult result = RunScene(run.scene, settings, log);
+  if (!result.ok) throw CommandError(result.failure);
   const LottieSummary& summary = result.lotties.at(0);
   const BakeSummary& bake = result.bakes.at(0);
   out << "  baked " << BakeSummaryText(bake) << "\n";
   for (const std::string& note : summary.notes) out << "  follower: " << note << "\n";
   for (const LottieSummary::Follower& follower : summary.followers)
     out << "  \"" << follower.name << "\": " << FollowKeysText(follower.report) << "\n";
-  given.notes = summary.notes;
-  for (const LottieSummary::Follower& follower : summary.followers)
-    given.followers.push_back({follower.name, follower.report});
+  if (given != nullptr) {
+    given->notes.insert(given->notes.end(), summary.notes.begin(), summary.notes.end());
+    for (const LottieSummary::Follower& follower : summary.followers)
+      given->followers.push_back({follower.name, follower.report});
+  }
+  run.written = ReadText(dir / summary.file);
+  run.bake_csv = ReadText(dir / "bakes" / (std::string(BAKE_STEP) + ".csv"));
+  if (!summary.preview.empty()) run.preview = dir / summary.preview;
+  const nlohmann::ordered_json after = nlohmann::ordered_json::parse(run.written);
+  for (const std::string& pointer : made.follower_pointers) {
+    const nlohmann::ordered_json::json_pointer follower(pointer);
+    for (const std::string& warning : SlotWarnings(made.document->Json()[follower], after[follower])) {
+      out << "  warning: " << warning << "\n";
+      if (given != nullptr) given->warnings.push_back(warning);
+    }
+  }
+  return run;
+}
 
+}  // namespace
+
+FollowRun RunLinkedFollow(const LottieOptions& options, const LinkedFollow& linked,
+                          const std::filesystem::path& dir, std::ostream& out,
+                          lottie::LottieFollowResult* given) {
+  return RunMadeFollow(MakeLottieScene(options, &linked), options, dir, out, given);
+}
+
+std::filesystem::path FollowTarget(const LottieOptions& options) {
+  const bool package = lottie::DotLottiePackage::IsPackage(options.input);
+  const std::filesystem::path target = options.out ? *options.out : DefaultOut(options.input, package);
+  std::error_code ec;
+  if (std::filesystem::equivalent(target, options.input, ec))
+    throw CommandError(target.string() + " is the input; the follow is written to a copy (--out)");
+  return target;
+}
+
+void WriteFollowCopy(const LottieOptions& options, const std::string& written, const FollowRun& run,
+                     std::ostream& out) {
+  const std::filesystem::path target = FollowTarget(options);
+  const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
+  std::optional<lottie::DotLottiePackage> package;
+  std::string animation;
+  if (lottie::DotLottiePackage::IsPackage(input)) {
+    package = lottie::DotLottiePackage::Load(input);
+    animation = package->Choose(options.animation);
+  }
+  auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+    refhost::output::WriteFileAtomically(to, [&](const std::filesystem::path& temp) {
+      std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing);
+    });
+  };
+  std::filesystem::path preview, page;
+  if (options.preview && !run.preview.empty()) {
+    preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
+    copy(run.preview, preview);
+    if (const std::optional<std::filesystem::path> script = LottieWebScript()) {
+      page = *options.preview / (options.input.stem().string() + "-follow-preview.html");
+      WriteLottiePreviewPage(page, written, *run.scene.FindMask(LOTTIE_MASK_ID)->lottie, *script);
+    }
+  }
+  std::string where;
+  if (package && !NamedLike(target, ".json")) {
+    refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
+      package->WriteWithAnimation(animation, written, temp);
+    });
+    where = ": the follow in " + package->EntryName(animation) +
+            ", the package's other entries as they were";
+  } else if (!package && NamedLike(target, ".lottie")) {
+    refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
+      lottie::DotLottiePackage::WriteNew(options.input.stem().string(), written, temp);
+    });
+    where = ": packed as a/" + options.input.stem().string() + ".json";
+  } else {
+    refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
+      std::ofstream(temp, std::ios::binary) << written;
+    });
+  }
+  out << "Wrote " << target.string() << where << "\n";
+  if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
+  if (!page.empty()) {
+    out << "Wrote " << page.string() << ": the animation playing in lottie-web, the path over it\n";
+  } else if (!preview.empty()) {
+    out << "  no playable page: this program was built without lottie-web "
+           "(configure with -DTHIMBLEROUTE_PREVIEW_PLAYER=ON)\n";
+  }
+}
+
+int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,
+                  lottie::LottieFollowResult* given) {
+  if (options.path.empty() && !options.print_scene)
+    return LottieEffectsCommand(options, out, err, given);
   try {
-    auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
-      refhost::output::WriteFileAtomically(to, [&](const std::filesystem::path& temp) {
-        std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing);
-      });
-    };
-    const std::string written = ReadText(settings.out_dir / summary.file);
-    std::filesystem::path preview, page;
-    if (options.preview) {
-      preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
-      copy(settings.out_dir / summary.preview, preview);
-      if (const std::optional<std::filesystem::path> script = LottieWebScript()) {
-        page = *options.preview / (options.input.stem().string() + "-follow-preview.html");
-        WriteLottiePreviewPage(page, written, *scene.FindMask(LOTTIE_MASK_ID)->lottie, *script);
-      }
+    const LottieScene made = MakeLottieScene(options);
+    if (options.print_scene) {
+      out << made.text;
+      return EXIT_OK;
     }
-    const nlohmann::ordered_json after = nlohmann::ordered_json::parse(written);
-    for (const std::string& pointer : made.follower_pointers) {
-      const nlohmann::ordered_json::json_pointer follower(pointer);
-      for (const std::string& warning : SlotWarnings(made.document->Json()[follower], after[follower])) {
-        out << "  warning: " << warning << "\n";
-        given.warnings.push_back(warning);
-      }
-    }
-    std::string where;
-    if (made.package && !NamedLike(target, ".json")) {
-      refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
-        made.package->WriteWithAnimation(made.animation, written, temp);
-      });
-      where = ": the follow in " + made.package->EntryName(made.animation) +
-              ", the package's other entries as they were";
-    } else if (!made.package && NamedLike(target, ".lottie")) {
-      refhost::output::WriteFileAtomically(target, [&](const std::filesystem::path& temp) {
-        lottie::DotLottiePackage::WriteNew(options.input.stem().string(), written, temp);
-      });
-      where = ": packed as a/" + options.input.stem().string() + ".json";
-    } else {
-      copy(settings.out_dir / summary.file, target);
-    }
-    out << "Wrote " << target.string() << where << "\n";
-    if (!preview.empty()) out << "Wrote " << preview.string() << ": what a player shows\n";
-    if (!page.empty()) {
-      out << "Wrote " << page.string()
-          << ": the animation playing in lottie-web, the path over it\n";
-    } else if (!preview.empty()) {
-      out << "  no playable page: this program was built without lottie-web "
-             "(configure with -DTHIMBLEROUTE_PREVIEW_PLAYER=ON)\n";
-    }
+    FollowTarget(options);
+    const WorkingFolder staging("thimbleroute-lottie");
+    const FollowRun run = RunMadeFollow(made, options, staging.Path() / "run", out, given);
+    WriteFollowCopy(options, run.written, run, out);
   } catch (const std::exception& e) {
-    return fail(e.what());
+    if (given != nullptr) *given = {.refusal = e.what()};
+    err << "thimbleroute-host: error: " << e.what() << "\n";
+    return EXIT_FAILED;
   }
   return EXIT_OK;
 }

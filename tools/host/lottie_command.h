@@ -6,12 +6,16 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_follow_request.h"
+#include "refhost/model/temporal_ease.h"
+#include "refhost/scene/scene.h"
 
 namespace thimbleroute_cli {
 
@@ -19,7 +23,11 @@ struct LottieOptions {
   std::filesystem::path input;  // JSON, or a .lottie package
   // In a package, the animation's id; default the manifest's initial animation.
   std::optional<std::string> animation;
-  std::string path;      // a name ("Road/Group 1/Path 1") or a JSON pointer
+  // A name ("Road/Group 1/Path 1") or a JSON pointer; empty: the file's own
+  // instances of the effect are followed, each along its mask.
+  std::string path;
+  std::optional<std::string> effect;  // without a path: only the instance of this name
+  bool list = false;                  // without a path: list the instances, follow nothing
   // Layers' names, or "#ind": the first in front, each next one `spacing` behind
   // (per cent on an open path, degrees on a closed one).
   std::vector<std::string> followers;
@@ -45,15 +53,64 @@ struct LottieOptions {
   bool progress = false;
 };
 
-// Prints what it does to `out` and a refusal to `err`; with `follow_result`, also
-// gives the refusal, the followers' reports, notes and warnings as data (not the
-// output's bytes: the file is at options.out).
+// With --path, a follow as the options say; without, the effect's own instances
+// in the file are followed (LottieEffectsCommand). Prints what it does to `out`
+// and a refusal to `err`; with `given`, also hands over the refusal, the
+// followers' reports, notes and warnings as data (not the output's bytes: the
+// copy is at options.out).
 int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,
-                  refhost::lottie::LottieFollowResult* follow_result = nullptr);
+                  refhost::lottie::LottieFollowResult* given = nullptr);
 
 // The scene the command runs, as JSON text. Throws std::runtime_error with a
 // one-line reason for input that cannot follow (the file, the path, the follower,
 // the offsets).
 std::string LottieSceneText(const LottieOptions& options);
+
+// ---- Parts the effect's own follows share with the command ----
+
+// A key of the Offset with its easing, at a frame of the path's composition.
+struct EasedOffset {
+  double frame = 0;
+  double value = 0;
+  refhost::KeyEase ease;
+};
+
+// One follow that the file's own effect asks for, in place of --path,
+// --follower, --offset, --turn and --orient.
+struct LinkedFollow {
+  std::shared_ptr<const refhost::lottie::Document> document;  // the file as it stands
+  std::string path;       // the instance's mask, by pointer
+  std::string follower;   // "#ind" or a name
+  std::vector<EasedOffset> offsets;
+  bool rotation = true;     // Rotation reads the Angle; otherwise it keeps its own
+  double turn = 0;          // the heading less this is the rotation
+  bool keep_parent = false;  // Position reads Point without toComp
+};
+
+// One scene run: the copy it wrote, the bake as CSV, the preview picture in the
+// run's folder (or empty), and the scene.
+struct FollowRun {
+  refhost::scene::Scene scene;
+  std::string written;
+  std::string bake_csv;
+  std::filesystem::path preview;
+};
+
+// Runs one linked follow in `dir`; its lines go to `out`. Throws
+// std::runtime_error with a one-line reason.
+// The followers' reports, notes and warnings go to `given` too, when given.
+FollowRun RunLinkedFollow(const LottieOptions& options, const LinkedFollow& linked,
+                          const std::filesystem::path& dir, std::ostream& out,
+                          refhost::lottie::LottieFollowResult* given);
+// Where the copy goes (--out, or beside the input); throws when that is the input.
+std::filesystem::path FollowTarget(const LottieOptions& options);
+// Writes `written` as the copy (a package where the input or --out is one) and
+// the preview from `run` where --preview asks for it; says what it wrote.
+void WriteFollowCopy(const LottieOptions& options, const std::string& written, const FollowRun& run,
+                     std::ostream& out);
+
+// `lottie FILE` with no --path: lottie_effect_command.cpp.
+int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,
+                         refhost::lottie::LottieFollowResult* given);
 
 }  // namespace thimbleroute_cli

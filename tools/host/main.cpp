@@ -81,14 +81,19 @@ int main(int argc, char** argv) {
       "In a .lottie, the animation's id [default: the manifest's initial animation]");
   lottie_cmd
       ->add_option("--path", lottie.path,
-                   "The path: \"Layer/Group/Path\", \"Layer/mask:Mask 1\" or a JSON pointer")
-      ->required();
+                   "The path: \"Layer/Group/Path\", \"Layer/mask:Mask 1\" or a JSON pointer "
+                   "[default: each instance of the effect in the file follows its own mask]");
   lottie_cmd
       ->add_option("--follower", lottie.followers,
                    "The layer that follows: a name or #ind; several (repeated or NAME,NAME) "
                    "follow in a train, the first in front")
-      ->required()
       ->delimiter(',');
+  std::string lottie_effect;
+  CLI::Option* lottie_effect_opt = lottie_cmd->add_option(
+      "--effect", lottie_effect,
+      "Without --path: the instance of the effect to follow, by its name in the file");
+  lottie_cmd->add_flag("--list", lottie.list,
+                       "Without --path: list the effect's instances and the layers linked to them");
   double lottie_spacing = 0;
   CLI::Option* lottie_spacing_opt = lottie_cmd->add_option(
       "--spacing", lottie_spacing,
@@ -115,7 +120,8 @@ int main(int argc, char** argv) {
   lottie_cmd->add_flag("--trail", lottie.trail,
                        "Draw the path's line up to the (first) follower: a Trim Paths in its group");
   lottie_cmd->add_flag("--replace-trim", lottie.replace_trim,
-                       "With --trail: replace a Trim Paths the path's group has already");
+                       "With --trail: replace a Trim Paths the path's group has already, and take "
+                       "out one of an enclosing group or the layer that trims this path alone");
   lottie_cmd->add_option("--keys", lottie.keys,
                          "compact: as few keyframes as the tolerance allows, exact between frames; "
                          "every-frame: one linear keyframe a frame")
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
   if (*lottie_preview_opt) lottie.preview = lottie_preview;
   if (*lottie_animation_opt) lottie.animation = lottie_animation;
   if (*lottie_turn_opt) lottie.turn = lottie_turn;
+  if (*lottie_effect_opt) lottie.effect = lottie_effect;
   if (*lottie_spacing_opt) lottie.spacing = lottie_spacing;
   // Progress lines only on a terminal: logs and pipes get the results alone.
   demo.progress = run.progress = lottie.progress = ::isatty(STDOUT_FILENO) == 1;

@@ -216,7 +216,8 @@ class SceneRun {
       if (setting.keyframed) {
         std::vector<refhost::ParamKeyframe> keyframes;
         for (const scene::Keyframe& k : setting.keyframes) {
-          keyframes.push_back({A_Time{k.time, scene_.time.scale}, StreamValue(info.kind, k.value)});
+          keyframes.push_back(
+              {A_Time{k.time, scene_.time.scale}, StreamValue(info.kind, k.value), k.ease});
         }
         accepted = host_.params.SetKeyframes(index, keyframes);
       } else {
@@ -628,7 +629,7 @@ class SceneRun {
       if (auto value = host_.params.StaticValue(index))
         record.value = ParamValueOf(info.kind, *value);
       for (const refhost::ParamKeyframe& k : host_.params.Keyframes(index)) {
-        record.keyframes.push_back({SceneTime(k.time), ParamValueOf(info.kind, k.value)});
+        record.keyframes.push_back({SceneTime(k.time), ParamValueOf(info.kind, k.value), k.ease});
       }
       records.push_back(std::move(record));
     }

@@ -1,6 +1,7 @@
 // The Mach-O loader: a Mac .plugin bundle (or its executable) loaded as a Mac
-// host loads it, on Linux x86_64. Opening reads the property list from the
-// bundle's resource file, checks the executable's x86_64 slice, decodes its
+// host loads it, on Linux x86_64 or aarch64. Opening reads the property list from
+// the bundle's resource file, checks the executable's slice of this process's
+// architecture, decodes its
 // fixups and resolves its imports; starting maps it, registers its unwind rules
 // and runs its initialisers. Anything it cannot handle is refused on opening,
 // before any of the module's code runs.
@@ -11,6 +12,7 @@
 
 #include <llvm/BinaryFormat/MachO.h>
 
+#include "../code_regions.h"
 #include "../loaded_code.h"
 #include "../resource_file.h"
 #include "fixups.h"
@@ -77,13 +79,14 @@ class MachOBundle : public LoadedCode {
   MachOBundle(const fs::path& given, bool register_unwind_rules)
       : register_unwind_rules_(register_unwind_rules) {
     const BundleFiles files = Locate(given);
+    name_ = files.executable.filename().string();
     try {
       property_list_ = FindResource(ReadFile(files.resources, "resource file"), "PiPL",
                                     PIPL_RESOURCE_ID);
     } catch (const ResourceFileError& e) {
       throw ModuleError(files.resources.string() + ": " + e.what());
     }
-    slice_ = macho::ReadIntelSlice(ReadFile(files.executable, "executable"));
+    slice_ = macho::ReadOwnSlice(ReadFile(files.executable, "executable"));
     rebases_ = macho::ReadRebases(slice_);
     binds_ = macho::ReadBinds(slice_);
     targets_ = macho::ResolveImports(Requests(binds_));
@@ -91,6 +94,9 @@ class MachOBundle : public LoadedCode {
   void Start() override {
     if (image_) return;
     image_.emplace(slice_, rebases_, binds_, targets_);
+    // Darwin arm64 code passes variadic arguments on the stack.
+    region_.emplace(name_, image_->At(slice_.Start()), slice_.End() - slice_.Start(),
+                    slice_.cpu_type == MachO::CPU_TYPE_ARM64);
     if (register_unwind_rules_) unwind_.emplace(slice_, *image_);
     RunInitialisers();
   }
@@ -165,12 +171,14 @@ class MachOBundle : public LoadedCode {
   }
 
   bool register_unwind_rules_;
+  std::string name_;  // the executable's, for reports
   std::vector<std::uint8_t> property_list_;
   macho::Slice slice_;
   std::vector<macho::Rebase> rebases_;
   std::vector<macho::Bind> binds_;
   std::vector<void*> targets_;  // one per bind
   std::optional<macho::Image> image_;
+  std::optional<CodeRegionRegistration> region_;
   std::optional<macho::UnwindEntries> unwind_;
   std::vector<Terminator> terminators_;
 };

@@ -53,6 +53,13 @@ Image::Image(const Slice& slice, const std::vector<Rebase>& rebases,
     Store(At(binds[i].address),
           target == 0 ? 0 : target + static_cast<std::uint64_t>(binds[i].addend));
   }
+  // arm64 does not keep its instruction cache coherent with stores: the code just
+  // written must be flushed from it before any of it runs. (A no-op on x86_64.)
+  for (const Segment& segment : slice.segments) {
+    if ((segment.protection & MachO::VM_PROT_EXECUTE) == 0) continue;
+    char* begin = reinterpret_cast<char*>(At(segment.address));
+    __builtin___clear_cache(begin, begin + segment.mapped_size);
+  }
   for (const Segment& segment : slice.segments) {
     if (mprotect(At(segment.address), segment.mapped_size, Protection(segment.protection)) != 0) {
       const std::string why = std::strerror(errno);

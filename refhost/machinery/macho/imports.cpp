@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <string_view>
@@ -58,7 +59,7 @@ struct Refusal {
   std::string_view prefix;  // a whole name, or a family when it ends in '_'
   std::string_view why;
 };
-constexpr std::array<Refusal, 13> REFUSED = {{
+constexpr std::array<Refusal, 14> REFUSED = {{
     {"pthread_", "the pthread types are laid out differently on macOS and Linux"},
     {"stat", "struct stat is laid out differently on macOS and Linux"},
     {"fstat", "struct stat is laid out differently on macOS and Linux"},
@@ -72,7 +73,37 @@ constexpr std::array<Refusal, 13> REFUSED = {{
     {"__error", "errno is reached differently on macOS and Linux"},
     {"__cxa_atexit", "a destructor registered against the module would outlive its unloading"},
     {"_tlv_bootstrap", "thread-local variables are not set up by this loader"},
+    {"__chkstk_darwin", "Darwin's stack probe for large frames, with no counterpart here"},
 }};
+
+// Names refused only where the two systems' conventions part: on arm64, Darwin
+// passes variadic arguments on the stack, where glibc reads them from
+// registers; its va_list is a pointer, glibc's a record; and its long double is
+// a double, glibc's a 128-bit float. Bound to glibc, each would read or return
+// the wrong values silently. (On x86_64 both systems agree on all three; these
+// names are refused there as unknown, like any name not listed.)
+#if defined(__aarch64__)
+struct RefusedNames {
+  std::initializer_list<std::string_view> names;
+  std::string_view why;
+};
+const RefusedNames ARM64_REFUSED[] = {
+    {{"printf", "fprintf", "sprintf", "snprintf", "asprintf", "dprintf", "scanf", "fscanf",
+      "sscanf", "open", "openat", "fcntl", "ioctl", "execl", "execle", "execlp", "syslog",
+      "__sprintf_chk", "__snprintf_chk"},
+     "variadic: Darwin arm64 passes variadic arguments on the stack, glibc reads them from "
+     "registers"},
+    {{"vprintf", "vfprintf", "vsprintf", "vsnprintf", "vasprintf", "vdprintf", "vscanf",
+      "vfscanf", "vsscanf", "vsyslog", "__vsprintf_chk", "__vsnprintf_chk"},
+     "va_list is a pointer on Darwin arm64 and a record on aarch64 Linux"},
+    {{"acosl", "asinl", "atanl", "atan2l", "cbrtl", "ceill", "copysignl", "cosl", "coshl", "expl",
+      "exp2l", "fabsl", "floorl", "fmal", "fmaxl", "fminl", "fmodl", "frexpl", "hypotl", "ldexpl",
+      "llroundl", "logl", "log10l", "log2l", "lroundl", "modfl", "nearbyintl", "powl",
+      "remainderl", "rintl", "roundl", "scalbnl", "sinl", "sinhl", "sqrtl", "strtold", "tanl",
+      "tanhl", "truncl"},
+     "long double is 64-bit on Darwin arm64 and 128-bit on aarch64 Linux"},
+};
+#endif
 
 // The value the module's stack protector compares against: random per process.
 std::uintptr_t stack_guard = [] {
@@ -95,6 +126,16 @@ void* Resolve(const std::string& name, std::string& why) {
     why = "a macOS variant of a C library function, with no counterpart here";
     return nullptr;
   }
+#if defined(__aarch64__)
+  for (const RefusedNames& refused : ARM64_REFUSED) {
+    for (std::string_view refused_name : refused.names) {
+      if (name == refused_name) {
+        why = std::string(refused.why);
+        return nullptr;
+      }
+    }
+  }
+#endif
   for (const Refusal& refusal : REFUSED) {
     const bool family = refusal.prefix.back() == '_';
     if (family ? name.starts_with(refusal.prefix) : name == refusal.prefix) {

@@ -1,6 +1,7 @@
 // The imports this host binds a Mac module's to, by name, in this process: the C
 // library and the C++ runtime. Only functions and objects whose types are laid
-// out alike on macOS and Linux x86_64 are bound; the others are refused with the
+// out, and whose arguments are passed, alike on macOS and Linux (x86_64 or
+// aarch64) are bound; the others are refused with the
 // reason, and any name not listed is refused as unknown, so a new import is a
 // decision made here, not a surprise at run time.
 #pragma once

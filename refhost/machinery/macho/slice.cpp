@@ -13,8 +13,20 @@ namespace MachO = llvm::MachO;
 
 namespace {
 
-// Mapped with the host's pages; both sizes are 4 KiB for x86_64.
-constexpr std::uint64_t PAGE_SIZE = 4096;
+// This process's own architecture: the slice it can run.
+#if defined(__x86_64__)
+constexpr std::uint32_t OWN_CPU_TYPE = MachO::CPU_TYPE_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t OWN_CPU_TYPE = MachO::CPU_TYPE_ARM64;
+#else
+#error "The Mach-O loader runs x86_64 or arm64 slices only"
+#endif
+
+// The page a slice's segments are aligned to: 4 KiB on x86_64, 16 KiB on arm64.
+// The host maps them with its own pages, which divide these.
+std::uint64_t PageSize(std::uint32_t cpu_type) {
+  return cpu_type == MachO::CPU_TYPE_ARM64 ? 16384 : 4096;
+}
 
 [[noreturn]] void Refuse(const std::string& why) { throw ModuleError(why); }
 
@@ -31,7 +43,15 @@ T Read(std::span<const std::uint8_t> bytes, std::uint64_t at, const char* what) 
 
 std::string Name16(const char (&name)[16]) { return std::string(name, strnlen(name, 16)); }
 
-std::string ArchitectureName(std::uint32_t cpu_type) {
+// arm64e signs its pointers (pointer authentication), which this host neither
+// does nor checks: a slice of its own, refused by name.
+bool IsArm64e(std::uint32_t cpu_type, std::uint32_t cpu_subtype) {
+  return cpu_type == MachO::CPU_TYPE_ARM64 &&
+         (cpu_subtype & ~MachO::CPU_SUBTYPE_MASK) == MachO::CPU_SUBTYPE_ARM64E;
+}
+
+std::string ArchitectureName(std::uint32_t cpu_type, std::uint32_t cpu_subtype = 0) {
+  if (IsArm64e(cpu_type, cpu_subtype)) return "arm64e";
   switch (cpu_type) {
     case MachO::CPU_TYPE_X86_64: return "x86_64";
     case MachO::CPU_TYPE_ARM64: return "arm64";
@@ -44,8 +64,10 @@ std::string ArchitectureName(std::uint32_t cpu_type) {
   return "CPU type " + std::to_string(cpu_type);
 }
 
-// The slice's bytes: the file itself when thin, else the x86_64 member.
-std::vector<std::uint8_t> IntelBytes(std::vector<std::uint8_t> file) {
+// The slice's bytes: the file itself when thin, else the member of this
+// process's architecture.
+std::vector<std::uint8_t> OwnSliceBytes(std::vector<std::uint8_t> file) {
+  const std::string own = ArchitectureName(OWN_CPU_TYPE);
   const auto magic = Read<std::uint32_t>(file, 0, "the magic number");
   if (magic == MachO::FAT_CIGAM || magic == MachO::FAT_CIGAM_64) {
     auto header = Read<MachO::fat_header>(file, 0, "the universal header");
@@ -56,36 +78,39 @@ std::vector<std::uint8_t> IntelBytes(std::vector<std::uint8_t> file) {
     for (std::uint32_t i = 0; i < header.nfat_arch; ++i) {
       const std::uint64_t at = sizeof(header) + std::uint64_t{i} * entry_size;
       std::uint32_t cpu = 0;
+      std::uint32_t subtype = 0;
       std::uint64_t offset = 0;
       std::uint64_t size = 0;
       if (wide) {
         auto arch = Read<MachO::fat_arch_64>(file, at, "a universal file's slice entry");
         MachO::swapStruct(arch);
-        cpu = arch.cputype, offset = arch.offset, size = arch.size;
+        cpu = arch.cputype, subtype = arch.cpusubtype, offset = arch.offset, size = arch.size;
       } else {
         auto arch = Read<MachO::fat_arch>(file, at, "a universal file's slice entry");
         MachO::swapStruct(arch);
-        cpu = arch.cputype, offset = arch.offset, size = arch.size;
+        cpu = arch.cputype, subtype = arch.cpusubtype, offset = arch.offset, size = arch.size;
       }
-      if (cpu != MachO::CPU_TYPE_X86_64) {
-        present.push_back(ArchitectureName(cpu));
+      if (cpu != OWN_CPU_TYPE || IsArm64e(cpu, subtype)) {
+        present.push_back(ArchitectureName(cpu, subtype));
         continue;
       }
       if (offset > file.size() || file.size() - offset < size) {
-        Refuse("truncated universal file: its x86_64 slice runs past its end");
+        Refuse("truncated universal file: its " + own + " slice runs past its end");
       }
       return {file.begin() + static_cast<std::ptrdiff_t>(offset),
               file.begin() + static_cast<std::ptrdiff_t>(offset + size)};
     }
     std::string list;
     for (const std::string& name : present) list += (list.empty() ? "" : ", ") + name;
-    Refuse("no x86_64 slice in the universal file (it holds " + list +
-           "); this host runs Intel code only");
+    Refuse("no " + own + " slice in the universal file (it holds " + list + "); this host runs " +
+           own + " code only");
   }
   if (magic == MachO::MH_MAGIC_64 || magic == MachO::MH_MAGIC) {
     const auto cpu = Read<std::uint32_t>(file, 4, "the CPU type");
-    if (cpu != MachO::CPU_TYPE_X86_64) {
-      Refuse("a Mach-O file for " + ArchitectureName(cpu) + ", not x86_64; this host runs Intel code only");
+    const auto subtype = Read<std::uint32_t>(file, 8, "the CPU subtype");
+    if (cpu != OWN_CPU_TYPE || IsArm64e(cpu, subtype)) {
+      Refuse("a Mach-O file for " + ArchitectureName(cpu, subtype) + ", not " + own +
+             "; this host runs " + own + " code only");
     }
     return file;
   }
@@ -100,10 +125,12 @@ void ReadSegment(Slice& slice, const MachO::segment_command_64& command, std::ui
   segment.file_offset = command.fileoff;
   segment.file_size = command.filesize;
   segment.protection = static_cast<std::uint32_t>(command.initprot);
-  if (segment.address % PAGE_SIZE != 0 || segment.size > UINT64_MAX - PAGE_SIZE) {
-    Refuse("segment " + segment.name + " does not start on a 4 KiB page");
+  const std::uint64_t page = PageSize(slice.cpu_type);
+  if (segment.address % page != 0 || segment.size > UINT64_MAX - page) {
+    Refuse("segment " + segment.name + " does not start on a " + std::to_string(page / 1024) +
+           " KiB page");
   }
-  segment.mapped_size = (segment.size + PAGE_SIZE - 1) / PAGE_SIZE * PAGE_SIZE;
+  segment.mapped_size = (segment.size + page - 1) / page * page;
   if (segment.file_size > segment.size || segment.file_offset > slice.bytes.size() ||
       slice.bytes.size() - segment.file_offset < segment.file_size) {
     Refuse("segment " + segment.name + " lies outside the file");
@@ -177,11 +204,14 @@ std::span<const std::uint8_t> Slice::Bytes(Extent extent) const {
   return std::span<const std::uint8_t>(bytes).subspan(extent.offset, extent.size);
 }
 
-Slice ReadIntelSlice(std::vector<std::uint8_t> file) {
+Slice ReadOwnSlice(std::vector<std::uint8_t> file) {
   Slice slice;
-  slice.bytes = IntelBytes(std::move(file));
+  slice.bytes = OwnSliceBytes(std::move(file));
+  slice.cpu_type = OWN_CPU_TYPE;
   const auto header = Read<MachO::mach_header_64>(slice.bytes, 0, "the Mach-O header");
-  if (header.magic != MachO::MH_MAGIC_64) Refuse("a 32-bit Mach-O file; this host runs x86_64");
+  if (header.magic != MachO::MH_MAGIC_64) {
+    Refuse("a 32-bit Mach-O file; this host runs " + ArchitectureName(OWN_CPU_TYPE));
+  }
   if (header.filetype != MachO::MH_BUNDLE) {
     Refuse("Mach-O file type " + std::to_string(header.filetype) + ", not a bundle (MH_BUNDLE)");
   }

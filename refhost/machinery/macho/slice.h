@@ -1,4 +1,5 @@
-// The x86_64 slice of a Mach-O file, universal or thin, read and checked before
+// The slice of a Mach-O file, universal or thin, that this process's architecture
+// runs (x86_64 or arm64), read and checked before
 // anything is mapped: its segments and sections, the libraries it imports from,
 // and where the dynamic linker's information lies. What this loader cannot
 // handle is refused here, by name.
@@ -38,6 +39,7 @@ struct Extent {
 
 struct Slice {
   std::vector<std::uint8_t> bytes;  // the slice alone, from its Mach-O header
+  std::uint32_t cpu_type = 0;       // CPU_TYPE_X86_64 or CPU_TYPE_ARM64
   std::vector<Segment> segments;
   std::vector<Section> sections;
   std::vector<std::string> libraries;  // in load order: ordinal 1 is the first
@@ -51,8 +53,9 @@ struct Slice {
   std::span<const std::uint8_t> Bytes(Extent extent) const;
 };
 
-// Picks the x86_64 slice of `file` and reads it. Throws ModuleError naming what
-// the file holds instead, or what in the slice this loader does not handle.
-Slice ReadIntelSlice(std::vector<std::uint8_t> file);
+// Picks the slice of `file` for this process's architecture (arm64e is not
+// arm64) and reads it. Throws ModuleError naming what the file holds instead, or
+// what in the slice this loader does not handle.
+Slice ReadOwnSlice(std::vector<std::uint8_t> file);
 
 }  // namespace refhost::macho

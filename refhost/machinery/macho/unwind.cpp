@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <llvm/BinaryFormat/Dwarf.h>
+#include <llvm/BinaryFormat/MachO.h>
 #include <mach-o/compact_unwind_encoding.h>
 
 #include <cstring>
@@ -105,11 +106,41 @@ std::vector<Function> ReadFunctions(std::span<const std::uint8_t> info,
   return functions;
 }
 
-// DWARF register numbers of the registers compact encodings name (1 to 6).
+// What the converted entries say of an architecture's frames, in DWARF register
+// numbers: the stack pointer, the return address's column, and the CFA at a
+// function's first instruction (x86_64: rsp + 8, the return address below it;
+// arm64: sp, the return address still in the link register).
+struct Frames {
+  std::uint8_t stack_pointer;
+  std::uint8_t return_address;
+  std::uint8_t cfa_at_entry;
+  std::uint32_t dwarf_mode;  // the encoding that points into __eh_frame instead
+};
+constexpr Frames X86_64_FRAMES = {7 /*rsp*/, 16, 8, UNWIND_X86_64_MODE_DWARF};
+constexpr Frames ARM64_FRAMES = {31 /*sp*/, 30 /*lr*/, 0, UNWIND_ARM64_MODE_DWARF};
+// Both architectures keep the mode in the same bits, and mode 0 means no rules.
+constexpr std::uint32_t MODE_MASK = UNWIND_X86_64_MODE_MASK;
+static_assert(MODE_MASK == UNWIND_ARM64_MODE_MASK);
+static_assert(std::uint32_t{UNWIND_X86_64_DWARF_SECTION_OFFSET} ==
+              std::uint32_t{UNWIND_ARM64_DWARF_SECTION_OFFSET});
+
+// DWARF register numbers of the registers x86_64 compact encodings name (1 to 6).
 constexpr std::uint8_t DWARF_REGISTER[] = {0, 3 /*rbx*/, 12, 13, 14, 15, 6 /*rbp*/};
-constexpr std::uint8_t RSP = 7;
 constexpr std::uint8_t RBP = 6;
-constexpr std::uint8_t RETURN_ADDRESS = 16;
+// arm64: the frame pointer, the link register, and the callee-saved pairs in
+// the order of the encoding's bits, x19/x20 first (d8 is DWARF register 72).
+constexpr std::uint8_t X29 = 29;
+constexpr std::uint8_t X30 = 30;
+struct SavedPair {
+  std::uint32_t bit;
+  std::uint8_t first, second;
+};
+constexpr SavedPair ARM64_PAIRS[] = {
+    {UNWIND_ARM64_FRAME_X19_X20_PAIR, 19, 20}, {UNWIND_ARM64_FRAME_X21_X22_PAIR, 21, 22},
+    {UNWIND_ARM64_FRAME_X23_X24_PAIR, 23, 24}, {UNWIND_ARM64_FRAME_X25_X26_PAIR, 25, 26},
+    {UNWIND_ARM64_FRAME_X27_X28_PAIR, 27, 28}, {UNWIND_ARM64_FRAME_D8_D9_PAIR, 72, 73},
+    {UNWIND_ARM64_FRAME_D10_D11_PAIR, 74, 75}, {UNWIND_ARM64_FRAME_D12_D13_PAIR, 76, 77},
+    {UNWIND_ARM64_FRAME_D14_D15_PAIR, 78, 79}};
 
 void Uleb(std::vector<std::uint8_t>& out, std::uint64_t value) {
   do {
@@ -138,14 +169,22 @@ void Close(std::vector<std::uint8_t>& out, std::size_t start) {
 // "Register saved at CFA - 8 * slots".
 void SavedAt(std::vector<std::uint8_t>& out, std::uint8_t reg, std::int64_t slots) {
   if (slots <= 0) Refuse("a register saved above its frame");
-  out.push_back(static_cast<std::uint8_t>(dwarf::DW_CFA_offset | reg));
+  // The short form holds registers 0 to 63 in its low six bits; arm64's d8-d15
+  // are 72-79.
+  if (reg < 64) {
+    out.push_back(static_cast<std::uint8_t>(dwarf::DW_CFA_offset | reg));
+  } else {
+    out.push_back(dwarf::DW_CFA_offset_extended);
+    Uleb(out, reg);
+  }
   Uleb(out, static_cast<std::uint64_t>(slots));
 }
 
-// The CIE all converted entries of one personality share: on entry the frame
-// is the return address on the stack (CFA = rsp + 8, return address at CFA - 8).
-// With a personality, its address and the FDEs' language-specific data follow.
-std::size_t WriteCie(std::vector<std::uint8_t>& out, std::uint64_t personality) {
+// The CIE all converted entries of one personality share: the frame as it is on
+// a function's entry. With a personality, its address and the FDEs'
+// language-specific data follow.
+std::size_t WriteCie(std::vector<std::uint8_t>& out, const Frames& frames,
+                     std::uint64_t personality) {
   const std::size_t start = out.size();
   U32(out, 0);  // length, written by Close
   U32(out, 0);  // CIE id
@@ -154,7 +193,7 @@ std::size_t WriteCie(std::vector<std::uint8_t>& out, std::uint64_t personality) 
   out.insert(out.end(), augmentation, augmentation + std::strlen(augmentation) + 1);
   Uleb(out, 1);       // code alignment
   out.push_back(0x78);  // data alignment -8 (signed LEB128)
-  out.push_back(RETURN_ADDRESS);
+  out.push_back(frames.return_address);
   if (personality != 0) {
     Uleb(out, 1 + 8 + 1 + 1);
     out.push_back(dwarf::DW_EH_PE_absptr);
@@ -165,17 +204,17 @@ std::size_t WriteCie(std::vector<std::uint8_t>& out, std::uint64_t personality) 
   }
   out.push_back(dwarf::DW_EH_PE_absptr);  // the FDEs' addresses
   out.push_back(dwarf::DW_CFA_def_cfa);
-  out.push_back(RSP);
-  Uleb(out, 8);
-  SavedAt(out, RETURN_ADDRESS, 1);
+  out.push_back(frames.stack_pointer);
+  Uleb(out, frames.cfa_at_entry);
+  if (frames.cfa_at_entry != 0) SavedAt(out, frames.return_address, frames.cfa_at_entry / 8);
   Close(out, start);
   return start;
 }
 
-// The rules a compact encoding states for a function past its prologue, which is
-// where every call it makes, and so every throw through it, happens.
-void WriteRules(std::vector<std::uint8_t>& out, std::uint32_t encoding, const std::uint8_t* function,
-                std::uint32_t length) {
+// The rules an x86_64 compact encoding states for a function past its prologue,
+// which is where every call it makes, and so every throw through it, happens.
+void WriteX86_64Rules(std::vector<std::uint8_t>& out, std::uint32_t encoding,
+                      const std::uint8_t* function, std::uint32_t length) {
   switch (encoding & UNWIND_X86_64_MODE_MASK) {
     case UNWIND_X86_64_MODE_RBP_FRAME: {
       // CFA = rbp + 16, the caller's rbp at CFA - 16; the registers saved from
@@ -244,6 +283,33 @@ void WriteRules(std::vector<std::uint8_t>& out, std::uint32_t encoding, const st
   }
 }
 
+// The same for arm64. A frame record: CFA = x29 + 16, the caller's x29 and the
+// return address at CFA - 16 and CFA - 8, the saved pairs below them. Frameless:
+// CFA = sp + the stack size, the saved pairs just below it.
+void WriteArm64Rules(std::vector<std::uint8_t>& out, std::uint32_t encoding) {
+  std::int64_t slot = 0;  // the last slot below the CFA taken
+  switch (encoding & UNWIND_ARM64_MODE_MASK) {
+    case UNWIND_ARM64_MODE_FRAME:
+      out.push_back(dwarf::DW_CFA_def_cfa);
+      out.push_back(X29);
+      Uleb(out, 16);
+      SavedAt(out, X30, 1);
+      SavedAt(out, X29, 2);
+      slot = 2;
+      break;
+    case UNWIND_ARM64_MODE_FRAMELESS:
+      out.push_back(dwarf::DW_CFA_def_cfa_offset);
+      Uleb(out, 16 * ((encoding & UNWIND_ARM64_FRAMELESS_STACK_SIZE_MASK) >> 12));
+      break;
+    default: Refuse("arm64 mode " + std::to_string((encoding & UNWIND_ARM64_MODE_MASK) >> 24));
+  }
+  for (const SavedPair& pair : ARM64_PAIRS) {
+    if ((encoding & pair.bit) == 0) continue;
+    SavedAt(out, pair.first, ++slot);
+    SavedAt(out, pair.second, ++slot);
+  }
+}
+
 template <typename F>
 F Find(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
@@ -276,6 +342,8 @@ UnwindEntries::UnwindEntries(const Slice& slice, const Image& image) {
   const std::uint64_t image_size = slice.End() - start;
   const std::uint8_t* base = image.At(start);
 
+  const bool arm64 = slice.cpu_type == llvm::MachO::CPU_TYPE_ARM64;
+  const Frames& frames = arm64 ? ARM64_FRAMES : X86_64_FRAMES;
   const std::vector<Function> functions = ReadFunctions(info, header);
   // One CIE per personality (index 0: none), made as the functions ask for them.
   std::map<std::uint32_t, std::size_t> cies;
@@ -283,9 +351,9 @@ UnwindEntries::UnwindEntries(const Slice& slice, const Image& image) {
   std::vector<std::uintptr_t> as_they_are;
   for (const Function& function : functions) {
     // Mode 0: the function has no rules (it makes no calls to unwind through).
-    if ((function.encoding & UNWIND_X86_64_MODE_MASK) == 0 || function.end == function.start) continue;
+    if ((function.encoding & MODE_MASK) == 0 || function.end == function.start) continue;
     if (function.end > image_size) Refuse("a function outside the image");
-    if ((function.encoding & UNWIND_X86_64_MODE_MASK) == UNWIND_X86_64_MODE_DWARF) {
+    if ((function.encoding & MODE_MASK) == frames.dwarf_mode) {
       const std::uint32_t offset = function.encoding & UNWIND_X86_64_DWARF_SECTION_OFFSET;
       if (eh_frame == nullptr || offset >= eh_frame->size) Refuse("an entry outside __eh_frame");
       as_they_are.push_back(reinterpret_cast<std::uintptr_t>(image.At(eh_frame->address + offset)));
@@ -304,7 +372,7 @@ UnwindEntries::UnwindEntries(const Slice& slice, const Image& image) {
         std::memcpy(&personality, base + slot, 8);
         if (personality == 0) Refuse("a personality that was not bound");
       }
-      cies[personality_index] = WriteCie(converted_, personality);
+      cies[personality_index] = WriteCie(converted_, frames, personality);
     }
     const std::size_t fde = converted_.size();
     U32(converted_, 0);
@@ -318,7 +386,12 @@ UnwindEntries::UnwindEntries(const Slice& slice, const Image& image) {
     } else {
       Uleb(converted_, 0);
     }
-    WriteRules(converted_, function.encoding, base + function.start, function.end - function.start);
+    if (arm64) {
+      WriteArm64Rules(converted_, function.encoding);
+    } else {
+      WriteX86_64Rules(converted_, function.encoding, base + function.start,
+                       function.end - function.start);
+    }
     Close(converted_, fde);
     fdes.push_back(fde);
   }
