@@ -94,6 +94,14 @@ std::string EffectInstance::MaskPointer(const Document& document) const {
   return layer.pointer + "/masksProperties/" + std::to_string(mask_index - 1);
 }
 
+std::vector<EffectKey> EffectInstance::OffsetInComposition(bool closed) const {
+  std::vector<EffectKey> keys;
+  for (const EffectKey& key : closed ? offset_angle : offset_percent)
+    keys.push_back({layer.start_time + key.frame * layer.stretch, key.value, key.ease});
+  if (keys.empty()) keys.push_back({layer.FirstWholeFrame(), 0, {}});
+  return keys;
+}
+
 std::optional<int> ParamIndexOfMatchName(std::string_view match_name) {
   for (int index = PARAM_PATH; index < PARAM_COUNT; ++index)
     if (match_name == ParamMatchName(index)) return index;

@@ -45,6 +45,10 @@ struct EffectInstance {
   // a LottieError naming the instance, its layer and what to do: no mask chosen,
   // an index past the layer's masks.
   std::string MaskPointer(const Document& document) const;
+  // The Offset the effect reads on a path of this kind (closed: the angle), its
+  // keys at frames of the layer's composition; with none in the file, 0 from
+  // the layer's first whole frame.
+  std::vector<EffectKey> OffsetInComposition(bool closed) const;
 };
 
 // Which of the effect's parameters an entry is: its index among them (the

@@ -14,7 +14,10 @@
 namespace refhost::lottie {
 
 struct LottieFollowRequest {
-  std::string path;                    // a name ("Road/Group 1/Path 1") or a JSON pointer
+  // A name ("Road/Group 1/Path 1") or a JSON pointer; empty: the effect's own
+  // instances in an exported file, each along its mask.
+  std::string path;
+  std::optional<std::string> effect;  // without a path: only the instance of this name
   std::vector<std::string> followers;  // layers' names, or "#ind"; the first in front
   std::optional<double> spacing;       // each follower behind the one before it
   std::vector<std::string> offsets;    // "FRAME=VALUE" each; none: the whole path

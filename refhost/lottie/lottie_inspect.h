@@ -14,7 +14,9 @@ namespace refhost::lottie {
 
 // {"animations": [ids], "initial": id, "animation": the id read (packages only),
 //  "compositions": [{"pointer", "layers": [{"name", "index", "parent", "pointer"}]}],
-//  "paths": [{"name", "pointer"}]}. `animation` picks a package's animation, as
+//  "paths": [{"name", "pointer"}], "instances": [the effect's own instances:
+//  {"name", "layer", "pointer", "enabled", "mask", "offset": {"unit", "keys"},
+//  "followers", and "refusal" when one cannot be followed}]}. `animation` picks a package's animation, as
 // the follow does; none: the initial one. Throws LottieError as the reader does.
 nlohmann::ordered_json InspectLottie(const std::filesystem::path& file,
                                      const std::optional<std::string>& animation);

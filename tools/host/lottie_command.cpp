@@ -528,7 +528,10 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     const FollowRun run = RunMadeFollow(made, options, staging.Path() / "run", out, given);
     WriteFollowCopy(options, run.written, run, out);
   } catch (const std::exception& e) {
-    if (given != nullptr) *given = {.refusal = e.what()};
+    if (given != nullptr) {
+      *given = {};
+      given->refusal = e.what();
+    }
     err << "thimbleroute-host: error: " << e.what() << "\n";
     return EXIT_FAILED;
   }

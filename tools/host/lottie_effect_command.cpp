@@ -175,13 +175,8 @@ std::optional<std::string> ScreenHeadingNote(const lottie::Document& document,
 // The instance's Offset for its mask, at frames of the composition.
 std::vector<EasedOffset> OffsetOf(const lottie::EffectInstance& instance, bool closed) {
   std::vector<EasedOffset> keys;
-  const std::vector<lottie::EffectKey>& from =
-      closed ? instance.offset_angle : instance.offset_percent;
-  for (const lottie::EffectKey& key : from) {
-    keys.push_back({instance.layer.start_time + key.frame * instance.layer.stretch, key.value,
-                    key.ease});
-  }
-  if (keys.empty()) keys.push_back({instance.layer.FirstWholeFrame(), 0, {}});
+  for (const lottie::EffectKey& key : instance.OffsetInComposition(closed))
+    keys.push_back({key.frame, key.value, key.ease});
   return keys;
 }
 
@@ -443,7 +438,10 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
     }
     WriteFollowCopy(options, last->written, *last, out);
   } catch (const std::exception& e) {
-    if (given != nullptr) *given = {.refusal = e.what()};
+    if (given != nullptr) {
+      *given = {};
+      given->refusal = e.what();
+    }
     err << "thimbleroute-host: error: " << e.what() << "\n";
     return EXIT_FAILED;
   }

@@ -20,6 +20,7 @@ LottieOptions OptionsOf(const lottie::LottieFollowRequest& request) {
   LottieOptions options;
   options.animation = request.animation;
   options.path = request.path;
+  options.effect = request.effect;
   options.followers = request.followers;
   options.spacing = request.spacing;
   options.offsets = request.offsets;

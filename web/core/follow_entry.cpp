@@ -67,6 +67,7 @@ void Take(const json& from, const char* key, std::optional<T>& into) {
 lottie::LottieFollowRequest RequestOf(const json& options) {
   lottie::LottieFollowRequest request;
   Take(options, "path", request.path);
+  Take(options, "effect", request.effect);
   Take(options, "followers", request.followers);
   Take(options, "spacing", request.spacing);
   Take(options, "offset", request.offsets);

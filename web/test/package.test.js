@@ -35,7 +35,10 @@ function run(program, args) {
 
 // The command's arguments for the package's options.
 function argumentsOf(options) {
-  const args = ['--path', options.path, '--follower', options.followers.join(',')];
+  const args = [];
+  if (options.path !== undefined) args.push('--path', options.path);
+  if (options.followers !== undefined) args.push('--follower', options.followers.join(','));
+  if (options.effect !== undefined) args.push('--effect', options.effect);
   if (options.spacing !== undefined) args.push('--spacing', String(options.spacing));
   if (options.offset !== undefined) args.push('--offset', options.offset);
   if (options.turn !== undefined) args.push('--turn', String(options.turn));
@@ -78,6 +81,11 @@ const FOLLOWS = [
     options: { path: 'Wave/Group 1/Path 1', followers: ['Ball'], offset: '0=10,30=90', tolerance: '0.5,1' } },
   { name: 'a mask path', file: 'tests/data/lottie/masks.json',
     options: { path: 'Plate/mask:Mask 1', followers: ['#1'], orient: 'none' } },
+  { name: 'the effect\'s own instance in the exported demo, eased, its link removed',
+    file: 'scenes/lottie/road-and-car-exported.json', options: {} },
+  { name: 'the effect named, with a follower that no expression links',
+    file: 'scenes/lottie/road-and-car-exported.json',
+    options: { effect: 'Thimbleroute', followers: ['Grass'], keys: 'every-frame' } },
   { name: 'a fractional frame rate', file: 'tests/data/lottie/fractional.json',
     options: { path: 'Orbit', followers: ['Orbit'] }, refused: true },
   { name: 'a version 1 package', file: 'fuzz/corpus/lottie/v1-deflated.lottie',
@@ -96,7 +104,7 @@ describe('follow gives the native command\'s file', () => {
       const result = await follow(readFileSync(source), { ...options, file: source });
       assert.equal(result.format, format);
       assertSameLottie(expected, result.output, format);
-      assert.equal(result.report.length, options.followers.length);
+      assert.equal(result.report.length, options.followers?.length ?? 1);
       assert.ok(result.report[0].positionKeys > 0);
     });
   }
@@ -138,6 +146,10 @@ const REFUSALS = [
     options: { path: 'Road', followers: ['Car'], tolerance: '0,1' } },
   { name: 'an animation id in a JSON file', file: 'tests/data/lottie/road-and-car.json',
     options: { path: 'Road', followers: ['Car'], animation: 'a' } },
+  { name: 'no instance of that name', file: 'scenes/lottie/road-and-car-exported.json',
+    options: { effect: 'Elsewhere' } },
+  { name: 'no path and no instance of the effect', file: 'tests/data/lottie/road-and-car.json',
+    options: { followers: ['Car'] } },
   { name: 'no such animation', file: 'fuzz/corpus/lottie/v2-stored.lottie',
     options: { path: 'Road', followers: ['Car'], animation: 'none' } },
   ...FOLLOWS.filter((c) => c.refused),
@@ -168,6 +180,19 @@ describe('inspect', () => {
     assert.deepEqual(described.compositions[0].layers.map((l) => [l.name, l.index]), [['Car', 1], ['Road', 2]]);
     assert.deepEqual(described.paths.map((p) => p.name), ['Road/Group 1/Path 1']);
     assert.equal(described.paths[0].pointer, '/layers/1/shapes/0/it/0');
+  });
+  test('lists the effect\'s own instances with their masks, offsets and linked layers', async () => {
+    const described = await inspect(readFileSync(path.join(THIMBLEROUTE_SOURCE, 'scenes/lottie/road-and-car-exported.json')));
+    assert.equal(described.instances.length, 1);
+    const [instance] = described.instances;
+    assert.equal(instance.name, 'Thimbleroute');
+    assert.equal(instance.mask.index, 1);
+    assert.equal(instance.offset.unit, '%');
+    assert.ok(instance.offset.keys.length >= 2);
+    assert.deepEqual(instance.followers.map((f) => [f.name, f.position, f.rotation, f.toComp]),
+      [['Car', true, true, true]]);
+    const plain = await inspect(readFileSync(path.join(THIMBLEROUTE_SOURCE, 'tests/data/lottie/road-and-car.json')));
+    assert.deepEqual(plain.instances, []);
   });
   test('lists a package\'s animations and its initial one', async () => {
     const described = await inspect(readFileSync(path.join(THIMBLEROUTE_SOURCE, 'fuzz/corpus/lottie/v2-picture-theme.lottie')));
