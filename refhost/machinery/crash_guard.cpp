@@ -1,10 +1,12 @@
 #include "crash_guard.h"
 
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 namespace refhost {
 
 // Windows reports a fault as a structured exception, which this guard does not
 // catch: the call runs unguarded, and a crash ends the host as it would have.
+// WebAssembly has no signals: a fault traps, which ends the core's call with a
+// JavaScript error that the caller sees.
 std::optional<std::string> RunGuarded(void (*call)(void*), void* context) {
   call(context);
   return std::nullopt;

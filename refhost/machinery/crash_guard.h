@@ -5,7 +5,7 @@
 // it read or wrote there when the signal frame tells), and control jumps back
 // out of the call. Whatever the call was doing is abandoned where it stood: the
 // host that sees a crash must not call the module again. (Linux only: on
-// Windows the call runs unguarded.)
+// Windows and in WebAssembly the call runs unguarded.)
 #pragma once
 
 #include <optional>
