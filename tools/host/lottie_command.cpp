@@ -23,6 +23,7 @@
 #include "lottie_train.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_follow.h"
+#include "refhost/lottie/lottie_inspect.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/lottie/lottie_trail.h"
 #include "refhost/machinery/loaded_code.h"
@@ -515,9 +516,13 @@ void WriteFollowCopy(const LottieOptions& options, const std::string& written, c
 
 int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,
                   lottie::LottieFollowResult* given) {
-  if (options.path.empty() && !options.print_scene)
-    return LottieEffectsCommand(options, out, err, given);
   try {
+    if (options.inspect) {
+      out << lottie::InspectLottie(options.input, options.animation).dump(2) << "\n";
+      return EXIT_OK;
+    }
+    if (options.path.empty() && !options.print_scene)
+      return LottieEffectsCommand(options, out, err, given);
     const LottieScene made = MakeLottieScene(options);
     if (options.print_scene) {
       out << made.text;

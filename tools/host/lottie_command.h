@@ -28,6 +28,7 @@ struct LottieOptions {
   std::string path;
   std::optional<std::string> effect;  // without a path: only the instance of this name
   bool list = false;                  // without a path: list the instances, follow nothing
+  bool inspect = false;               // print what the file offers to follow, as JSON
   // Layers' names, or "#ind": the first in front, each next one `spacing` behind
   // (per cent on an open path, degrees on a closed one).
   std::vector<std::string> followers;

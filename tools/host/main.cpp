@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
       "Without --path: the instance of the effect to follow, by its name in the file");
   lottie_cmd->add_flag("--list", lottie.list,
                        "Without --path: list the effect's instances and the layers linked to them");
+  lottie_cmd->add_flag("--inspect", lottie.inspect,
+                       "Print what the file offers to follow as JSON (its compositions, layers, "
+                       "paths and the effect's instances); follow nothing");
   double lottie_spacing = 0;
   CLI::Option* lottie_spacing_opt = lottie_cmd->add_option(
       "--spacing", lottie_spacing,

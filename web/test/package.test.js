@@ -7,7 +7,7 @@
 //   THIMBLEROUTE_SOURCE   the repository
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
@@ -199,6 +199,27 @@ describe('inspect', () => {
     assert.deepEqual(described.animations, ['a', 'b']);
     assert.equal(described.animation, described.initial);
   });
+});
+
+// Every input the fuzzer keeps (its seeds and the regressions it found): the
+// package reads it as the native reader does, or refuses it with its message.
+describe('the fuzz corpus and regressions read as natively', () => {
+  const folders = ['fuzz/corpus/lottie', 'fuzz/regressions/lottie'].map((f) => path.join(THIMBLEROUTE_SOURCE, f));
+  const files = folders.flatMap((folder) => (existsSync(folder) ? readdirSync(folder) : [])
+    .filter((name) => !name.startsWith('.')).map((name) => path.join(folder, name)));
+  test('the corpus is there', () => assert.ok(files.length > 0));
+  for (const file of files) {
+    test(path.basename(file), async () => {
+      const native = run(THIMBLEROUTE_HOST, ['lottie', file, '--inspect']);
+      const described = inspect(readFileSync(file), { file });
+      if (native.status === 0) {
+        assert.deepEqual(await described, JSON.parse(native.stdout));
+      } else {
+        const message = native.stderr.replace(/^thimbleroute-host: error: /, '').trimEnd();
+        await assert.rejects(described, (e) => e.message === message);
+      }
+    });
+  }
 });
 
 describe('the command', () => {
