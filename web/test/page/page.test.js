@@ -3,11 +3,13 @@
 // clicked, the download's bytes read. They must be what the installed package's
 // follow gives. Every request the page makes must go to its own origin.
 //   THIMBLEROUTE_PACKAGE  the installed package's folder
+//   THIMBLEROUTE_BIN      its command, as npm installed it
 //   THIMBLEROUTE_WEB      the staged page (dist/web)
 //   THIMBLEROUTE_PLAYERS  the players' install, with chromium.mjs beside it
 //   THIMBLEROUTE_SOURCE   the repository
 import assert from 'node:assert/strict';
-import { readFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, readFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -16,7 +18,7 @@ import { pathToFileURL } from 'node:url';
 import { packageEntries } from '../compare.js';
 import { serveFolder } from './static-server.js';
 
-const { THIMBLEROUTE_PACKAGE, THIMBLEROUTE_WEB, THIMBLEROUTE_PLAYERS, THIMBLEROUTE_SOURCE } = process.env;
+const { THIMBLEROUTE_PACKAGE, THIMBLEROUTE_BIN, THIMBLEROUTE_WEB, THIMBLEROUTE_PLAYERS, THIMBLEROUTE_SOURCE } = process.env;
 const { follow } = await import(pathToFileURL(path.join(THIMBLEROUTE_PACKAGE, 'index.js')));
 const { launchChromium } = await import(pathToFileURL(path.join(THIMBLEROUTE_PLAYERS, 'chromium.mjs')));
 
@@ -28,8 +30,6 @@ before(async () => {
   server = await serveFolder(THIMBLEROUTE_WEB);
   origin = server.origin;
   browser = await launchChromium();
-  // The page's requests and its worker's, as the browser makes them.
-  browser.context.on('request', (request) => requests.push(request.url()));
 });
 after(async () => {
   await browser?.close();
@@ -41,6 +41,8 @@ async function openPage() {
   const tab = await browser.context.newPage();
   const errors = [];
   tab.on('pageerror', (e) => errors.push(String(e)));
+  // The page's requests and its worker's, as the browser makes them.
+  tab.on('request', (request) => requests.push(request.url()));
   await tab.goto(`${origin}/index.html`);
   return { tab, errors };
 }
@@ -170,6 +172,35 @@ describe('a refusal, then a corrected follow', () => {
     assert.ok(served >= 2, 'a new worker was made');
     await tab.close();
   });
+});
+
+test('the command\'s --preview writes a page that plays the result as a file, the path over it', async () => {
+  const source = path.join(work, 'road-and-car.json');
+  copyFileSync(path.join(THIMBLEROUTE_SOURCE, 'scenes/lottie/road-and-car.json'), source);
+  const folder = path.join(work, 'previews');
+  const result = spawnSync(THIMBLEROUTE_BIN, [source, '--path', 'Road', '--follower', 'Car', '--turn', '90',
+    '--preview', folder], { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  const page = path.join(folder, 'road-and-car-follow-preview.html');
+  assert.match(result.stdout, new RegExp(`Wrote ${page}`));
+  assert.ok(existsSync(path.join(folder, 'lottie.min.js')));
+  const tab = await browser.context.newPage();
+  const elsewhere = [];
+  tab.on('request', (request) => request.url().startsWith('file:') || elsewhere.push(request.url()));
+  await tab.goto(pathToFileURL(page).href);
+  await tab.waitForFunction(() => window.preview?.anim.isLoaded);
+  assert.ok(await tab.$('#player svg path[stroke-dasharray]'), 'the path is drawn over the animation');
+  await tab.click('#play');
+  assert.equal(await tab.evaluate(() => window.preview.anim.isPaused), true);
+  await tab.evaluate(() => {
+    const slider = document.getElementById('frame');
+    slider.value = '30';
+    slider.dispatchEvent(new Event('input'));
+  });
+  assert.equal(await tab.evaluate(() => window.preview.anim.currentFrame), 30);
+  assert.match(await tab.textContent('#label'), /^frame 30 /);
+  assert.deepEqual(elsewhere, []);
+  await tab.close();
 });
 
 test('every request went to the page\'s own origin', () => {
