@@ -121,14 +121,18 @@ function listChoices(inspection) {
 async function inspectChosen(animation) {
   clearRefusals();
   setState('reading', 'Reading the file…');
+  const file = chosen;
   try {
     const { inspection } = await ask({
-      kind: 'inspect', bytes: chosen.bytes, options: { file: chosen.name, animation },
+      kind: 'inspect', bytes: file.bytes, options: { file: file.name, animation },
     });
-    chosen.inspection = inspection;
+    // Another file chosen meanwhile answers for itself.
+    if (file !== chosen) return;
+    file.inspection = inspection;
     listChoices(inspection);
     setState('ready', '');
   } catch (e) {
+    if (file !== chosen) return;
     showRefusal(e instanceof WorkerLost ? lostMessage(e) : e.message);
     setState('error', 'The file cannot be followed');
   }
@@ -216,11 +220,14 @@ async function runFollow() {
   }
   setState('working', 'Following… (the page stays usable)');
   const started = performance.now();
+  const file = chosen;
   try {
-    const { result, animation } = await ask({ kind: 'follow', bytes: chosen.bytes, options });
+    const { result, animation } = await ask({ kind: 'follow', bytes: file.bytes, options });
+    if (file !== chosen) return;
     show(result, animation, options);
     setState('done', `Done in ${((performance.now() - started) / 1000).toFixed(2)} s`);
   } catch (e) {
+    if (file !== chosen) return;
     const lost = e instanceof WorkerLost;
     showRefusal(lost ? lostMessage(e) : e.message);
     setState('error', lost ? 'Failed' : 'Refused');
