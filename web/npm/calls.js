@@ -55,7 +55,7 @@ export function coreCalls(createCore) {
    */
   async function follow(input, options = {}) {
     const { answer, output } = await call('follow', requestOf(options), input);
-    return { output, format: answer.format, report: answer.report, warnings: answer.warnings };
+    return { output, format: answer.format, report: answer.report, notes: answer.notes ?? [], warnings: answer.warnings };
   }
 
   /**

@@ -61,6 +61,8 @@ export interface FollowResult {
   output: Uint8Array;
   format: 'json' | 'lottie';
   report: FollowerReport[];
+  /** What the command prints as notes: an instance switched off, a heading the screen shows otherwise. */
+  notes: string[];
   /** What the command prints as warnings. */
   warnings: string[];
 }

@@ -177,6 +177,7 @@ function optionsOfChoices() {
 function reportText(result) {
   return [
     ...result.report.map((f) => `"${f.name}": ${f.text}`),
+    ...result.notes.map((n) => `note: ${n}`),
     ...result.warnings.map((w) => `warning: ${w}`),
   ].join('\n');
 }

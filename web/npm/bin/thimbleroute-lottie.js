@@ -153,6 +153,7 @@ async function main(argv) {
     return fail(e.message);
   }
   for (const follower of result.report) process.stdout.write(`  "${follower.name}": ${follower.text}\n`);
+  for (const note of result.notes) process.stdout.write(`  note: ${note}\n`);
   for (const warning of result.warnings) process.stdout.write(`  warning: ${warning}\n`);
   try {
     writeAtomically(target, result.output);
