@@ -94,6 +94,15 @@ function followerValue(layer) {
   return layer.index === null || layer.index === undefined ? layer.name : `#${layer.index}`;
 }
 
+// "Thimbleroute on Road, mask 1, moves Car", with what keeps it from following.
+function instanceText(instance) {
+  const linked = instance.followers.map((f) => f.name).join(', ');
+  return `${instance.name} on ${instance.layer.name}, mask ${instance.mask.index}` +
+    (linked ? `, moves ${linked}` : ', no layer linked') +
+    (instance.enabled ? '' : ' (switched off)') +
+    (instance.refusal ? ` (cannot follow: ${instance.refusal})` : '');
+}
+
 function listChoices(inspection) {
   const animations = inspection.animations ?? [];
   $('animation').closest('.field').hidden = animations.length === 0;
@@ -104,7 +113,7 @@ function listChoices(inspection) {
   $('effect').closest('.field').hidden = instances.length === 0;
   fill($('effect'), [
     { value: '', text: instances.length === 1 ? 'its instance' : `all ${instances.length} instances` },
-    ...instances.map((i) => ({ value: i.name, text: `${i.name} on ${i.layer.name}` })),
+    ...instances.map((i) => ({ value: i.name, text: instanceText(i) })),
   ], (value) => value === '');
 
   // With instances in the file, the path is optional: none chosen follows them.
