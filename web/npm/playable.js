@@ -51,7 +51,9 @@ export function withOutlines(animation, pointers) {
     const items = layer && pathItems(layer, at[2]);
     if (!items) continue;
     const outline = {
-      ddd: layer.ddd ?? 0, ind: free++, ty: 4, nm: 'path outline', sr: layer.sr ?? 1, ks: layer.ks,
+      ddd: layer.ddd ?? 0, ind: free++, ty: 4, nm: 'path outline', sr: layer.sr ?? 1,
+      // Drawn even where the path's layer is see-through (a guide path often is).
+      ks: { ...layer.ks, o: still(100) },
       ao: 0, ip: layer.ip, op: layer.op, st: layer.st ?? 0, shapes: [...items, DASHED_STROKE],
     };
     if (layer.parent !== undefined) outline.parent = layer.parent;
