@@ -111,10 +111,11 @@ function listChoices(inspection) {
 
   const instances = inspection.instances ?? [];
   $('effect').closest('.field').hidden = instances.length === 0;
-  fill($('effect'), [
-    { value: '', text: instances.length === 1 ? 'its instance' : `all ${instances.length} instances` },
-    ...instances.map((i) => ({ value: i.name, text: instanceText(i) })),
-  ], (value) => value === '');
+  // The first choice follows them all; one by one when there are several.
+  const each = instances.map((i) => ({ value: i.name, text: instanceText(i) }));
+  fill($('effect'), instances.length === 1 ? [{ value: '', text: each[0].text }]
+    : [{ value: '', text: `the file's own instances of the effect, all ${instances.length}` }, ...each],
+  (value) => value === '');
 
   // With instances in the file, the path is optional: none chosen follows them.
   const paths = inspection.paths.map((p) => ({ value: p.pointer, text: p.name }));
