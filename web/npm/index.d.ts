@@ -81,6 +81,7 @@ export interface LayerListing {
 export interface LinkedFollower {
   name: string;
   index: number | null;
+  pointer: string;
   /** Its Position is linked to the effect's Point. */
   position: boolean;
   /** Its Rotation is linked to the effect's Angle. */
@@ -94,14 +95,16 @@ export interface LinkedFollower {
 /** An instance of the effect in a file exported from the host. */
 export interface EffectInstance {
   name: string;
-  layer: { name: string; index: number | null };
+  /** The effect's place in the file: "/layers/1/ef/0". */
+  pointer: string;
+  layer: { name: string; index: number | null; pointer: string };
   enabled: boolean;
-  /** The mask it follows. */
-  mask: { index: number; name: string; pointer: string; closed: boolean };
+  /** The mask it follows: its index from 1, and where it can be followed its name, pointer and whether it is closed. */
+  mask: { index: number; name?: string; pointer?: string; closed?: boolean };
   /** Its Offset: per cent on an open mask, degrees on a closed one; [frame, value] keys. */
   offset: { unit: '%' | '°'; keys: Array<[number, number]> };
   followers: LinkedFollower[];
-  /** Why a linked expression cannot be followed, when one cannot. */
+  /** Why it cannot be followed (its mask, or a linked expression), as the command says it. */
   refusal?: string;
 }
 
