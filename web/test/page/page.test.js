@@ -94,19 +94,25 @@ const FOLLOWS = [
   { name: 'a path chosen, flipped, with its trail', file: 'scenes/lottie/road-and-car.json',
     choices: { path: { label: 'Road/Group 1/Path 1' }, follower: ['#1'], turn: '90', orient: 'flip', trail: true },
     options: { path: 'Road/Group 1/Path 1', followers: ['#1'], turn: 90, orient: 'flip', trail: true } },
-  // Needs the core that lists the effect's instances (inspect's `instances`).
+  // Offered first when the file holds them: no path, the effect's instances.
   { name: 'the effect\'s own instances in an exported file', file: 'scenes/lottie/road-and-car-exported.json',
-    choices: {}, options: {} },
+    choices: {}, options: {},
+    offered: async (tab) => {
+      assert.equal(await tab.inputValue('#path'), '');
+      assert.ok(await tab.isVisible('#effect'));
+      assert.match(await tab.textContent('#effect'), /Thimbleroute on Road, mask 1, moves Car/);
+    } },
   { name: 'a package\'s animation, every frame keyed', file: 'fuzz/corpus/lottie/v2-stored.lottie',
     choices: { path: { label: 'Road/Group 1/Path 1' }, follower: ['#1'], keys: 'every-frame' },
     options: { path: 'Road/Group 1/Path 1', followers: ['#1'], keys: 'every-frame' } },
 ];
 
 describe('the page follows as the package does', () => {
-  for (const { name, file, choices, options } of FOLLOWS) {
+  for (const { name, file, choices, options, offered } of FOLLOWS) {
     test(name, async () => {
       const { tab, errors } = await openPage();
       await chooseFile(tab, file);
+      await offered?.(tab);
       await makeChoices(tab, choices);
       assert.equal(await followAndWait(tab), 'done', await tab.textContent('main'));
       const source = readFileSync(path.join(THIMBLEROUTE_SOURCE, file));
