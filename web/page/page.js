@@ -150,7 +150,15 @@ async function inspectChosen(animation) {
 
 async function choose(file) {
   if (!file) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (e) {
+    clearRefusals();
+    showRefusal(`cannot read ${file.name}: ${e.message}`);
+    setState('error', 'The file cannot be read');
+    return;
+  }
   const isPackage = /\.lottie$/i.test(file.name) ||
     (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04);
   chosen = { name: file.name, stem: file.name.replace(/\.[^.]*$/, ''), bytes, isPackage, inspection: null };
