@@ -1,8 +1,8 @@
 // The follow off the page's thread. An ES module worker: it imports the same
 // calls and options as the npm package (calls.js, options.js) and the core as an
-// ES module (core.mjs, the core with an `export` added when staged), so nothing
+// ES module (core.js, the core with an `export` added when staged), so nothing
 // of the package is copied and the core needs no global name.
-import createCore from './core.mjs';
+import createCore from './core.js';
 import { coreCalls } from './calls.js';
 
 const { follow, inspect } = coreCalls(createCore);

@@ -210,7 +210,7 @@ test('the command\'s --preview writes a page that plays the result as a file, th
 });
 
 test('every request went to the page\'s own origin', () => {
-  assert.ok(requests.some((url) => url.endsWith('/core.mjs')), 'the worker\'s requests are seen');
+  assert.ok(requests.some((url) => url.endsWith('/core.js')), 'the worker\'s requests are seen');
   const elsewhere = requests.filter((url) => !url.startsWith(`${origin}/`) && !url.startsWith(`blob:${origin}/`) &&
     !url.startsWith('data:'));
   assert.deepEqual(elsewhere, []);
