@@ -53,11 +53,15 @@ async function chooseFile(tab, relative) {
   await tab.waitForSelector('body[data-state="ready"]');
 }
 
-// Fills the page's controls: ids to a value (a select's label with {label}, a
-// multiple select's values as an array, a checkbox's state as a boolean).
+// Fills the page's controls in order: ids to a value (a select's label with
+// {label}, a multiple select's values as an array, a checkbox's state as a
+// boolean). Another animation of a package lists its own choices first.
 async function makeChoices(tab, choices) {
   for (const [id, value] of Object.entries(choices)) {
-    if (typeof value === 'boolean') await tab.setChecked(`#${id}`, value);
+    if (id === 'animation') {
+      await tab.selectOption('#animation', value);
+      await tab.waitForSelector('body[data-state="ready"]');
+    } else if (typeof value === 'boolean') await tab.setChecked(`#${id}`, value);
     else if (Array.isArray(value) || typeof value === 'object') await tab.selectOption(`#${id}`, value);
     else if (await tab.$eval(`#${id}`, (e) => e.tagName === 'SELECT')) await tab.selectOption(`#${id}`, value);
     else await tab.fill(`#${id}`, value);
@@ -105,10 +109,14 @@ const FOLLOWS = [
   { name: 'a package\'s animation, every frame keyed', file: 'fuzz/corpus/lottie/v2-stored.lottie',
     choices: { path: { label: 'Road/Group 1/Path 1' }, follower: ['#1'], keys: 'every-frame' },
     options: { path: 'Road/Group 1/Path 1', followers: ['#1'], keys: 'every-frame' } },
+  // A path inside a precomposition runs on its own clock: not drawn over the player.
+  { name: 'a package\'s other animation, its path in a precomposition', file: 'fuzz/corpus/lottie/v2-picture-theme.lottie',
+    choices: { animation: 'b', path: { label: 'Ring/Circle/Path 1' }, follower: ['#1'] },
+    options: { animation: 'b', path: 'Ring/Circle/Path 1', followers: ['#1'] }, drawn: false },
 ];
 
 describe('the page follows as the package does', () => {
-  for (const { name, file, choices, options, offered } of FOLLOWS) {
+  for (const { name, file, choices, options, offered, drawn = true } of FOLLOWS) {
     test(name, async () => {
       const { tab, errors } = await openPage();
       await chooseFile(tab, file);
@@ -124,7 +132,7 @@ describe('the page follows as the package does', () => {
       assert.match(await tab.textContent('#report'), new RegExp(expected.report[0].text.replace(/[().]/g, '\\$&')));
       // The result plays, with the followed path drawn (dashed) over it.
       await tab.waitForFunction(() => window.followed?.anim.isLoaded);
-      assert.ok(await tab.$('#player svg path[stroke-dasharray]'), 'the path is drawn over the animation');
+      assert.equal(Boolean(await tab.$('#player svg path[stroke-dasharray]')), drawn, 'the path drawn over the animation');
       assert.deepEqual(errors, []);
       await tab.close();
     });
