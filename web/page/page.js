@@ -7,12 +7,14 @@ import { followedPointers, playAnimation, withOutlines } from './playable.js';
 
 const $ = (id) => document.getElementById(id);
 
-// The control a refusal concerns, by the option its message starts with.
-const CONTROL_OF_OPTION = {
-  animation: 'animation', effect: 'effect', path: 'path', follower: 'follower', spacing: 'spacing',
-  offset: 'offset', turn: 'turn', orient: 'orient', trail: 'trail', 'replace-trim': 'trail',
-  keys: 'keys', tolerance: 'tolerance', reparent: 'reparent',
-};
+// A refusal's place is beside the control of the option its message starts
+// with ("--offset x: ..." beside #offset, in #offset-refusal); --replace-trim's
+// checkbox shares the trail's place. Any other message goes to #error.
+function refusalPlace(message) {
+  const option = /^--([a-z-]+)/.exec(message)?.[1];
+  const control = option === 'replace-trim' ? 'trail' : option;
+  return (control && $(`${control}-refusal`)) || $('error');
+}
 
 // ---- The worker: made on first use, and made again after one is lost.
 
@@ -62,7 +64,7 @@ function ask(message) {
 
 // ---- The file and its choices.
 
-let chosen = null; // { name, stem, bytes, isPackage, inspection }
+let chosen = null; // { name, stem, bytes, inspection }
 let playing = null;
 let downloadUrl = null;
 
@@ -77,9 +79,7 @@ function clearRefusals() {
 }
 
 function showRefusal(message) {
-  const option = /^--([a-z-]+)/.exec(message)?.[1];
-  const place = $(`${CONTROL_OF_OPTION[option]}-refusal`) ?? $('error');
-  place.textContent = message;
+  refusalPlace(message).textContent = message;
 }
 
 function fill(select, choices, selected) {
@@ -159,9 +159,7 @@ async function choose(file) {
     setState('error', 'The file cannot be read');
     return;
   }
-  const isPackage = /\.lottie$/i.test(file.name) ||
-    (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 0x03 && bytes[3] === 0x04);
-  chosen = { name: file.name, stem: file.name.replace(/\.[^.]*$/, ''), bytes, isPackage, inspection: null };
+  chosen = { name: file.name, stem: file.name.replace(/\.[^.]*$/, ''), bytes, inspection: null };
   $('result').hidden = true;
   await inspectChosen(undefined);
 }
