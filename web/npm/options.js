@@ -17,6 +17,15 @@ function toleranceText(tolerance) {
   return String(tolerance);
 }
 
+// A number option as the command reads it: a number, or its text.
+export function numberOf(value, option) {
+  if (typeof value === 'number' && Number.isFinite(value)) return value;
+  const text = String(value);
+  const number = Number(text);
+  if (text.trim() === '' || !Number.isFinite(number)) throw new RangeError(`${option}: ${text} is not a number`);
+  return number;
+}
+
 function followersOf(followers) {
   if (followers === undefined || followers === null) return [];
   if (typeof followers === 'string') return followers.split(',');
@@ -33,8 +42,11 @@ export function requestOf(options) {
     replaceTrim: Boolean(options.replaceTrim),
     reparent: Boolean(options.reparent),
   };
-  for (const key of ['spacing', 'turn', 'orient', 'keys', 'animation', 'format']) {
+  for (const key of ['orient', 'keys', 'animation', 'effect', 'format']) {
     if (options[key] !== undefined && options[key] !== null) request[key] = options[key];
+  }
+  for (const key of ['spacing', 'turn']) {
+    if (options[key] !== undefined && options[key] !== null) request[key] = numberOf(options[key], `--${key}`);
   }
   const tolerance = toleranceText(options.tolerance);
   if (tolerance !== undefined) request.tolerance = tolerance;

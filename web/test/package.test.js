@@ -241,6 +241,6 @@ describe('the command', () => {
     const refused = run(THIMBLEROUTE_BIN, [source, '--path', 'Nowhere', '--follower', 'Car']);
     assert.equal(refused.status, 1);
     assert.match(refused.stderr, /^thimbleroute-lottie: error: .*Nowhere/);
-    assert.equal(run(THIMBLEROUTE_BIN, [source, '--follower', 'Car']).status, 2);
+    assert.equal(run(THIMBLEROUTE_BIN, [source, '--path', 'Road', '--follower', 'Car', '--orient', 'sideways']).status, 2);
   });
 });

@@ -1,18 +1,22 @@
 #!/usr/bin/env node
-// thimbleroute-lottie FILE --path PATH --follower LAYER [options]: the lottie
+// thimbleroute-lottie FILE [--path PATH --follower LAYER] [options]: the lottie
 // command of thimbleroute-host, with its options, defaults and exit codes.
-import { readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { follow } from '../index.js';
+import { follow, inspect } from '../index.js';
+import { numberOf } from '../options.js';
+import { followedPointers } from '../playable.js';
+import { writeAtomically } from './files.js';
+import { writePreviewPage } from './preview.js';
 
 const EXIT_OK = 0;
 const EXIT_FAILED = 1;
 const EXIT_USAGE = 2;
 
 const HELP = `Make a layer of a Lottie file follow one of its paths, turning with it.
-Usage: thimbleroute-lottie FILE --path PATH --follower LAYER [options]
+Usage: thimbleroute-lottie FILE [--path PATH --follower LAYER] [options]
 
 Positionals:
   FILE                  The Lottie file (JSON or .lottie)
@@ -20,9 +24,12 @@ Positionals:
 Options:
   -h, --help            Print this help message and exit
   --animation ID        In a .lottie, the animation's id [default: the manifest's initial animation]
-  --path PATH           REQUIRED The path: "Layer/Group/Path", "Layer/mask:Mask 1" or a JSON pointer
-  --follower LAYER ...  REQUIRED The layer that follows: a name or #ind; several (repeated or
-                        NAME,NAME) follow in a train, the first in front
+  --path PATH           The path: "Layer/Group/Path", "Layer/mask:Mask 1" or a JSON pointer
+                        [default: each instance of the effect in the file follows its own mask]
+  --follower LAYER ...  The layer that follows: a name or #ind; several (repeated or NAME,NAME)
+                        follow in a train, the first in front
+  --effect TEXT         Without --path: the instance of the effect to follow, by its name in the
+                        file
   --spacing NUMBER      How far each next follower is behind the one before it: per cent (open
                         path) or degrees (closed)
   --offset FRAME=VALUE,...
@@ -43,6 +50,8 @@ Options:
                         pixels and degrees
   --out FILE            The file to write, .json or .lottie [default: FILE-follow.json, or
                         FILE-follow.lottie for a package]
+  --preview FOLDER      Also write a page to FOLDER that plays the result in lottie-web, the path
+                        drawn over it, with play/pause and a frame slider
   --reparent            Let a follower that has a parent of its own take the path's layer instead
 `;
 
@@ -51,10 +60,12 @@ function usage(reason) {
   return EXIT_USAGE;
 }
 
-function number(text, option) {
-  const value = Number(text);
-  if (text.trim() === '' || !Number.isFinite(value)) throw new RangeError(`${option}: ${text} is not a number`);
-  return value;
+// The page plays the animation's JSON: a package's follow is asked for it too.
+async function writePreview(folder, stem, input, options, result) {
+  const json = result.format === 'json' ? result.output : (await follow(input, { ...options, format: 'json' })).output;
+  const inspection = await inspect(input, { file: options.file, animation: options.animation });
+  const animation = JSON.parse(new TextDecoder().decode(json));
+  return writePreviewPage(folder, stem, animation, followedPointers(inspection, options));
 }
 
 async function main(argv) {
@@ -67,6 +78,7 @@ async function main(argv) {
         help: { type: 'boolean', short: 'h' },
         animation: { type: 'string' },
         path: { type: 'string' },
+        effect: { type: 'string' },
         follower: { type: 'string', multiple: true },
         spacing: { type: 'string' },
         offset: { type: 'string', multiple: true },
@@ -77,6 +89,7 @@ async function main(argv) {
         keys: { type: 'string' },
         tolerance: { type: 'string' },
         out: { type: 'string' },
+        preview: { type: 'string' },
         reparent: { type: 'boolean' },
       },
     });
@@ -89,14 +102,12 @@ async function main(argv) {
     return EXIT_OK;
   }
   if (positionals.length !== 1) return usage(positionals.length === 0 ? 'file is required' : `unexpected ${positionals[1]}`);
-  if (values.path === undefined) return usage('--path is required');
-  if (values.follower === undefined) return usage('--follower is required');
   if (values.orient !== undefined && !['path', 'none', 'flip'].includes(values.orient))
     return usage(`--orient: ${values.orient} not in {path,none,flip}`);
   let spacing, turn;
   try {
-    if (values.spacing !== undefined) spacing = number(values.spacing, '--spacing');
-    if (values.turn !== undefined) turn = number(values.turn, '--turn');
+    if (values.spacing !== undefined) spacing = numberOf(values.spacing, '--spacing');
+    if (values.turn !== undefined) turn = numberOf(values.turn, '--turn');
   } catch (e) {
     return usage(e.message);
   }
@@ -117,12 +128,14 @@ async function main(argv) {
   const target = path.resolve(values.out ?? path.join(path.dirname(input), `${stem}-follow.${isPackage ? 'lottie' : 'json'}`));
   if (target === input) return fail(`${target} is the input; the follow is written to a copy (--out)`);
   const wanted = path.extname(target).toLowerCase();
-  let result;
+  const animation = new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length);
+  let result, options;
   try {
-    result = await follow(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length), {
+    options = {
       file: input,
       path: values.path,
-      followers: values.follower.flatMap((f) => f.split(',')),
+      effect: values.effect,
+      followers: (values.follower ?? []).flatMap((f) => f.split(',')),
       spacing,
       offset: (values.offset ?? []).flatMap((o) => o.split(',')),
       turn,
@@ -134,21 +147,29 @@ async function main(argv) {
       animation: values.animation,
       reparent: values.reparent,
       format: wanted === '.json' ? 'json' : wanted === '.lottie' ? 'lottie' : undefined,
-    });
+    };
+    result = await follow(animation, options);
   } catch (e) {
     return fail(e.message);
   }
   for (const follower of result.report) process.stdout.write(`  "${follower.name}": ${follower.text}\n`);
+  for (const note of result.notes) process.stdout.write(`  note: ${note}\n`);
   for (const warning of result.warnings) process.stdout.write(`  warning: ${warning}\n`);
   try {
-    // Whole or not at all: written beside the target, then renamed over it.
-    const temp = `${target}.${process.pid}.tmp`;
-    writeFileSync(temp, result.output);
-    renameSync(temp, target);
+    writeAtomically(target, result.output);
   } catch (e) {
     return fail(`cannot write ${target}: ${e.message}`);
   }
   process.stdout.write(`Wrote ${target}\n`);
+  if (values.preview !== undefined) {
+    const folder = path.resolve(values.preview);
+    try {
+      const page = await writePreview(folder, stem, animation, options, result);
+      process.stdout.write(`Wrote ${page}: the animation playing in lottie-web, the path over it\n`);
+    } catch (e) {
+      return fail(`cannot write the preview in ${folder}: ${e.message}`);
+    }
+  }
   return EXIT_OK;
 }
 
