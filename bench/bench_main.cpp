@@ -176,6 +176,10 @@ void PrintFigures(const CollectingReporter& r) {
       r.Counter("BM_LottieKeys/rlottie_worst_px"), "px", Goal::AT_MOST, 0.5, "<= 0.5");
   Row("  the compact command's run (wall, median)", r.Counter("BM_LottieKeys/compact_s"), "s",
       Goal::NONE, 0, "");
+  Row("npm package's follow() / the native command (median)",
+      r.Counter("BM_PackageFollow/follow_over_native"), "x", Goal::AT_MOST, 2.0, "<= 2");
+  Row("  the web page on the wire, gzip, KB", r.Counter("BM_PackageFollow/page_gzip_kb"), "KB",
+      Goal::AT_MOST, 1024.0, "<= 1024");
   // The program's frame range against its encoders' floor, on the wall clock.
   const char* files[] = {"8-bit PNG", "16-bit PNG", "float EXR"};
   const double sequence_goals[] = {1.25, 1.25, 1.5};

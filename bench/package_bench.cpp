@@ -2,7 +2,8 @@
 // program, side by side in one run on the Lottie benchmark's cases: each case's
 // compact follow timed through the native command, the package's command (Node
 // starting and the core compiling included, as a user runs it) and the package's
-// follow() in a Node process that has its core already. Also the web page's bytes
+// follow() in a Node process that has made its core already (goal: at most twice
+// the native command's time). Also the web page's bytes
 // on the wire (gzip, as a static host serves them), with and without lottie-web.
 // Needs ./run web's output; skipped without it.
 #include <benchmark/benchmark.h>
@@ -105,7 +106,7 @@ void BM_PackageFollow(benchmark::State& state) {
     std::printf("\nThe package against the native program (compact keys, %d frames; seconds, "
                 "median of 3)\n  core made in %.3f s\n", FRAMES, warm["load"].get<double>());
     std::printf("  %-36s %8s %8s %8s  %s\n", "case", "native", "package", "follow()",
-                "package/native");
+                "follow()/native  package/native");
     ratios.clear();
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       const Job& job = jobs[i];
@@ -119,13 +120,16 @@ void BM_PackageFollow(benchmark::State& state) {
         state.SkipWithError("a follow failed");
         break;
       }
-      ratios.push_back(packaged / native);
-      std::printf("  %-36s %8.3f %8.3f %8.3f  %5.2f\n", job.name.c_str(), native, packaged, inside,
-                  packaged / native);
+      ratios.push_back(inside / native);
+      std::printf("  %-36s %8.3f %8.3f %8.3f  %15.2f  %14.2f\n", job.name.c_str(), native, packaged,
+                  inside, inside / native, packaged / native);
     }
   }
   fs::remove_all(work);
-  state.counters["package_over_native"] = bench::Samples::MedianOf(ratios);
+  // The goal's figure: the package's follow() against the native command. A run of
+  // the package's command adds Node's start and the core's first, slow calls
+  // (V8 runs new WebAssembly code unoptimized until it is hot), printed above.
+  state.counters["follow_over_native"] = bench::Samples::MedianOf(ratios);
   const json page = JsonOf(node + "page " + Quoted(THIMBLEROUTE_WEB_DIR));
   if (fs::exists(THIMBLEROUTE_WEB_DIR) && page.is_object()) {
     const double gzip = page["gzip"].get<double>(), player = page["player"].get<double>();
