@@ -14,21 +14,26 @@
 namespace refhost::lottie {
 
 struct LottieFollowRequest {
-  // A name ("Road/Group 1/Path 1") or a JSON pointer; empty: the effect's own
-  // instances in an exported file, each along its mask.
+  // A name ("Road/Group 1/Path 1", "Plate/mask:Mask 1") or a JSON pointer; empty:
+  // the effect's own instances in an exported file, each along its mask.
   std::string path;
   std::optional<std::string> effect;  // without a path: only the instance of this name
-  std::vector<std::string> followers;  // layers' names, or "#ind"; the first in front
-  std::optional<double> spacing;       // each follower behind the one before it
-  std::vector<std::string> offsets;    // "FRAME=VALUE" each; none: the whole path
-  std::optional<double> turn;          // the way the art faces, 0 up, 90 right
-  std::string orient = "path";         // "path", "none" or "flip"
-  bool trail = false;
-  bool replace_trim = false;
-  bool reparent = false;
-  std::string keys = "compact";        // or "every-frame"
-  std::string tolerance = "0.05,0.1";  // "PX,DEG"
-  std::optional<std::string> animation;  // a package's animation id
+  // Layers' names, or "#ind": the first in front, each next one `spacing` behind
+  // (per cent on an open path, degrees on a closed one).
+  std::vector<std::string> followers;
+  std::optional<double> spacing;
+  // "FRAME=VALUE": the Offset at frames of the composition, linear between; per
+  // cent on an open path, degrees on a closed one. None: 0 to 100 % (or 360
+  // degrees) over the path layer's frames.
+  std::vector<std::string> offsets;
+  std::optional<double> turn;    // the way the art faces, 0 up, 90 right
+  std::string orient = "path";   // "path", "none" or "flip" (which needs the turn)
+  bool trail = false;            // the path drawn up to the first follower
+  bool replace_trim = false;     // a Trim Paths in the path's group gives way to the trail
+  bool reparent = false;         // a follower with a parent of its own takes the path's layer
+  std::string keys = "compact";  // or "every-frame": one keyframe a frame
+  std::string tolerance = "0.05,0.1";    // "PX,DEG" for compact keys
+  std::optional<std::string> animation;  // a package's animation id; none: the initial one
   // The output's form: "json", "lottie", or empty for the input's own.
   std::string format;
 };

@@ -192,191 +192,269 @@ struct LottieScene {
   std::vector<std::string> follower_pointers;  // each follower's layer
 };
 
-LottieScene MakeLottieScene(const LottieOptions& options, const LinkedFollow* linked = nullptr) {
-  const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
-  std::optional<lottie::DotLottiePackage> package;
-  std::string animation;
-  std::shared_ptr<const lottie::Document> loaded;
-  if (lottie::DotLottiePackage::IsPackage(input)) {
-    package = lottie::DotLottiePackage::Load(input);
-    animation = package->Choose(options.animation);
-    loaded = linked != nullptr
-                 ? linked->document
-                 : std::make_shared<const lottie::Document>(package->Animation(animation));
+// The input read, or for a linked follow the document it carries.
+void LoadInput(const LottieOptions& options, const LinkedFollow* linked, LottieScene& made) {
+  made.input = std::filesystem::absolute(options.input).lexically_normal();
+  if (lottie::DotLottiePackage::IsPackage(made.input)) {
+    made.package = lottie::DotLottiePackage::Load(made.input);
+    made.animation = made.package->Choose(options.animation);
+    made.document = linked != nullptr ? linked->document
+                                      : std::make_shared<const lottie::Document>(
+                                            made.package->Animation(made.animation));
   } else if (linked != nullptr) {
-    loaded = linked->document;
+    made.document = linked->document;
   } else {
     if (options.animation) {
-      throw CommandError("--animation: " + input.string() +
+      throw CommandError("--animation: " + made.input.string() +
                          " is a Lottie JSON file, not a .lottie package with animations to choose");
     }
-    loaded = std::make_shared<const lottie::Document>(lottie::Document::Load(input));
+    made.document = std::make_shared<const lottie::Document>(lottie::Document::Load(made.input));
   }
-  const lottie::Document& document = *loaded;
-  const lottie::LottiePath path = lottie::FindPath(document, linked ? linked->path : options.path);
-  const lottie::LayerInfo& layer = path.Layer();
-  const std::vector<std::string> names =
-      linked ? std::vector<std::string>{linked->follower} : options.followers;
-  if (names.empty()) throw CommandError("--follower: name the layer that follows");
+}
+
+// Who follows, turned how: from the options, or from the file's own link.
+struct Followers {
+  std::vector<std::string> names;
+  lottie::Orient orient = lottie::Orient::PATH;
+  double turn = 0;
+};
+
+Followers FollowersOf(const LottieOptions& options, const LinkedFollow* linked) {
+  Followers followers;
+  followers.names = linked ? std::vector<std::string>{linked->follower} : options.followers;
+  if (followers.names.empty()) throw CommandError("--follower: name the layer that follows");
   // A follower linked only by its Position keeps its rotation, as in the host.
   const std::optional<lottie::Orient> orient =
       linked ? (linked->rotation ? lottie::Orient::PATH : lottie::Orient::NONE)
              : lottie::OrientNamed(options.orient);
-  const double turn = linked ? linked->turn : options.turn.value_or(0);
   if (!orient) throw CommandError("--orient " + options.orient + ": write path, none or flip");
+  followers.orient = *orient;
+  followers.turn = linked ? linked->turn : options.turn.value_or(0);
   if (*orient == lottie::Orient::FLIP && !options.turn) {
     throw CommandError(
         "--orient flip mirrors the art while it travels leftwards, which needs the way the art "
         "faces: give --turn (90 for art drawn facing right)");
   }
-  if (names.size() > 1 && !options.spacing) {
+  if (followers.names.size() > 1 && !options.spacing) {
     throw CommandError("several followers need --spacing: how far each is behind the one before "
                        "it, in per cent on an open path or degrees on a closed one");
   }
   if (options.spacing && !std::isfinite(*options.spacing))
     throw CommandError("--spacing: give a number");
-  std::vector<refhost::lottie::FollowRequest> followers;
-  for (const std::string& name : names) {
-    refhost::lottie::FollowRequest follower;
-    follower.follower = name;
-    follower.turn = turn;
-    follower.reparent = options.reparent;
-    follower.orient = *orient;
-    follower.keep_parent = linked && linked->keep_parent;
-    followers.push_back(follower);
-  }
-  std::vector<std::string> follower_pointers;
-  for (const lottie::LayerInfo& info : refhost::lottie::CheckFollowers(document, layer, followers))
-    follower_pointers.push_back(info.pointer);
-  if (options.trail) lottie::PlanTrail(document, path, options.replace_trim);
+  return followers;
+}
 
+// Each follower's layer, as the file has them; refuses one that cannot follow.
+std::vector<std::string> CheckedFollowerPointers(const LottieOptions& options,
+                                                 const LinkedFollow* linked,
+                                                 const Followers& followers,
+                                                 const lottie::Document& document,
+                                                 const lottie::LottiePath& path) {
+  std::vector<lottie::FollowRequest> requests;
+  for (const std::string& name : followers.names) {
+    lottie::FollowRequest follower;
+    follower.follower = name;
+    follower.turn = followers.turn;
+    follower.reparent = options.reparent;
+    follower.orient = followers.orient;
+    follower.keep_parent = linked && linked->keep_parent;
+    requests.push_back(follower);
+  }
+  std::vector<std::string> pointers;
+  for (const lottie::LayerInfo& info : lottie::CheckFollowers(document, path.Layer(), requests))
+    pointers.push_back(info.pointer);
+  return pointers;
+}
+
+// The scene's clock over the path layer's whole frames. Compact keys are checked
+// between frames too: the clock then ticks SUBSTEPS times a frame, each frame
+// still `step` units long.
+struct SceneClock {
+  double first = 0;      // the layer's first whole frame
+  double end = 0;        // and the one past its last
+  long long frames = 0;  // end - first
+  A_long scale = 0, step = 0;
+  long long ticks = 1;   // clock ticks a frame
+  long long Duration() const { return frames * step * ticks; }
+};
+
+// Refuses a path whose layer has no frames, or which has no length when the bake
+// starts: at the layer's first frame, whose shape it follows.
+void CheckFollowable(const lottie::Document& document, const lottie::LottiePath& path) {
+  const lottie::LayerInfo& layer = path.Layer();
   const double first = layer.FirstWholeFrame();
-  const double end = layer.EndWholeFrame();
-  if (end <= first) {
+  if (layer.EndWholeFrame() <= first) {
     throw CommandError(document.File() + ": the path's layer " + layer.pointer +
                        " has no frames (in-point " + std::to_string(layer.in_point) +
                        ", out-point " + std::to_string(layer.out_point) + ")");
   }
-  // The bake runs at the layer's first frame and follows the shape of then.
   if (!HasLength(path.ShapeAt(layer.LocalFrame(first)))) {
     throw CommandError(document.File() + ": the path \"" + path.Name() + "\" (" + path.Pointer() +
                        ") has no length at frame " + std::to_string(static_cast<long long>(first)) +
                        ", so there is nothing to follow");
   }
-  const KeysChoice keys_choice = ParseKeys(options);
-  // Compact keys are checked between frames too: the clock then ticks SUBSTEPS
-  // times a frame, each frame still `step` units long.
-  auto [scale, step] = ClockOf(document.FrameRate());
-  const long long ticks = keys_choice.compact ? SUBSTEPS : 1;
-  const auto frames = static_cast<long long>(end - first);
-  if (frames * step * ticks > A_LONG_MAX || scale * ticks > A_LONG_MAX)
-    throw CommandError(document.File() + ": the layer is too long");
-  scale = static_cast<A_long>(scale * ticks);
+}
 
-  std::vector<OffsetKey> offsets = ParseOffsets(options.offsets, path.Closed());
+SceneClock ClockFor(const lottie::Document& document, const lottie::LottiePath& path, bool compact) {
+  SceneClock clock;
+  clock.first = path.Layer().FirstWholeFrame();
+  clock.end = path.Layer().EndWholeFrame();
+  auto [scale, step] = ClockOf(document.FrameRate());
+  clock.ticks = compact ? SUBSTEPS : 1;
+  clock.frames = static_cast<long long>(clock.end - clock.first);
+  if (clock.frames * step * clock.ticks > A_LONG_MAX || scale * clock.ticks > A_LONG_MAX)
+    throw CommandError(document.File() + ": the layer is too long");
+  clock.scale = static_cast<A_long>(scale * clock.ticks);
+  clock.step = step;
+  return clock;
+}
+
+// The Offset's keys on the scene's clock, with their easing: --offset's, the
+// linked instance's, or the whole path over the layer's frames.
+struct TimedOffsets {
+  std::vector<TimedOffset> keys;
+  std::vector<refhost::KeyEase> eases;
+};
+
+TimedOffsets TimeOffsets(const LottieOptions& options, const LinkedFollow* linked, bool closed,
+                         const SceneClock& clock) {
+  std::vector<OffsetKey> offsets = ParseOffsets(options.offsets, closed);
   if (linked) {
     for (const EasedOffset& key : linked->offsets)
       offsets.push_back({static_cast<long long>(std::floor(key.frame)), key.value, key.ease, key.frame});
   } else if (offsets.empty()) {
-    offsets = {{static_cast<long long>(first), 0.0, {}, std::nullopt},
-               {static_cast<long long>(end) - 1, path.Closed() ? 360.0 : 100.0, {}, std::nullopt}};
-    if (frames == 1) offsets.pop_back();
+    offsets = {{static_cast<long long>(clock.first), 0.0, {}, std::nullopt},
+               {static_cast<long long>(clock.end) - 1, closed ? 360.0 : 100.0, {}, std::nullopt}};
+    if (clock.frames == 1) offsets.pop_back();
   }
-  std::vector<TimedOffset> timed;
-  std::vector<refhost::KeyEase> eases;
+  const long long per_frame = static_cast<long long>(clock.step) * clock.ticks;
+  TimedOffsets timed;
   for (const OffsetKey& key : offsets) {
     // A key between frames (a layer stretched or started off a frame) falls on
     // the nearest tick of the scene's clock.
-    const double exact = key.exact ? (*key.exact - first) * static_cast<double>(step * ticks)
-                                   : static_cast<double>((key.frame - static_cast<long long>(first)) *
-                                                         step * ticks);
+    const double exact =
+        key.exact ? (*key.exact - clock.first) * static_cast<double>(per_frame)
+                  : static_cast<double>((key.frame - static_cast<long long>(clock.first)) * per_frame);
     if (!(exact >= static_cast<double>(A_LONG_MIN) && exact <= static_cast<double>(A_LONG_MAX)))
       throw CommandError("--offset: frame " + std::to_string(key.frame) + " is too far away");
     const auto t = static_cast<long long>(std::llround(exact));
-    if (!timed.empty() && t <= timed.back().time) continue;  // two keys within one tick
-    timed.push_back({t, key.value});
-    eases.push_back(key.ease);
+    if (!timed.keys.empty() && t <= timed.keys.back().time) continue;  // two keys within one tick
+    timed.keys.push_back({t, key.value});
+    timed.eases.push_back(key.ease);
   }
-  const char* offset_param = path.Closed() ? "offset_angle" : "offset_percent";
-  json keys = json::array();
-  // A train: every follower baked in turn, its Offset set at the times all share.
-  json train_steps = json::array();
-  json train = json::array();
-  if (names.size() > 1) {
-    const TrainOffsets offsets_of = MakeTrainOffsets(timed, frames * step * ticks - step, *options.spacing,
-                                                     names.size(), path.Closed());
-    for (std::size_t i = 0; i < offsets_of.times.size(); ++i)
-      keys.push_back({{"time", offsets_of.times[i]}, {"value", offsets_of.followers[0][i]}});
-    for (std::size_t k = 1; k < names.size(); ++k) {
-      for (std::size_t i = 0; i < offsets_of.times.size(); ++i) {
-        const double value = offsets_of.followers[k][i];
-        if (std::abs(value) > 32767) {
-          throw CommandError("--spacing: \"" + names[k] +
-                             "\" would be further behind than the host's values hold");
-        }
-        train_steps.push_back(
-            {{"set", {{"param", offset_param}, {"time", offsets_of.times[i]}, {"value", value}}}});
-      }
-      const std::string bake = std::string(BAKE_STEP) + "-" + std::to_string(k + 1);
-      train_steps.push_back({{"bake", {{"name", bake}}}});
-      train.push_back({{"follower", names[k]}, {"bake", bake}});
-    }
-  } else {
-    for (std::size_t i = 0; i < timed.size(); ++i) {
-      json key = {{"time", timed[i].time}, {"value", timed[i].value}};
-      const refhost::KeyEase linear;
-      if (eases[i].out_x != linear.out_x || eases[i].out_y != linear.out_y)
-        key["ease_out"] = {eases[i].out_x, eases[i].out_y};
-      if (eases[i].in_x != linear.in_x || eases[i].in_y != linear.in_y)
-        key["ease_in"] = {eases[i].in_x, eases[i].in_y};
-      if (eases[i].hold) key["hold"] = true;
-      keys.push_back(std::move(key));
-    }
-  }
+  return timed;
+}
 
-  char description[512];
+// The first follower's Offset keys as scene keyframes, and for a train the steps
+// that set and bake each next follower's Offset at the times all share.
+struct OffsetSteps {
+  json keys = json::array();
+  json train_steps = json::array();
+  json train = json::array();  // {"follower", "bake"} of each next follower
+};
+
+json SceneKey(const TimedOffset& key, const refhost::KeyEase& ease) {
+  json scene_key = {{"time", key.time}, {"value", key.value}};
+  const refhost::KeyEase linear;
+  if (ease.out_x != linear.out_x || ease.out_y != linear.out_y)
+    scene_key["ease_out"] = {ease.out_x, ease.out_y};
+  if (ease.in_x != linear.in_x || ease.in_y != linear.in_y)
+    scene_key["ease_in"] = {ease.in_x, ease.in_y};
+  if (ease.hold) scene_key["hold"] = true;
+  return scene_key;
+}
+
+OffsetSteps PlanOffsetSteps(const TimedOffsets& timed, const std::vector<std::string>& names,
+                            std::optional<double> spacing, const SceneClock& clock, bool closed,
+                            const char* offset_param) {
+  OffsetSteps steps;
+  if (names.size() == 1) {
+    for (std::size_t i = 0; i < timed.keys.size(); ++i)
+      steps.keys.push_back(SceneKey(timed.keys[i], timed.eases[i]));
+    return steps;
+  }
+  const TrainOffsets offsets_of = MakeTrainOffsets(timed.keys, clock.Duration() - clock.step,
+                                                   *spacing, names.size(), closed);
+  for (std::size_t i = 0; i < offsets_of.times.size(); ++i)
+    steps.keys.push_back({{"time", offsets_of.times[i]}, {"value", offsets_of.followers[0][i]}});
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    for (std::size_t i = 0; i < offsets_of.times.size(); ++i) {
+      const double value = offsets_of.followers[k][i];
+      if (std::abs(value) > 32767) {
+        throw CommandError("--spacing: \"" + names[k] +
+                           "\" would be further behind than the host's values hold");
+      }
+      steps.train_steps.push_back(
+          {{"set", {{"param", offset_param}, {"time", offsets_of.times[i]}, {"value", value}}}});
+    }
+    const std::string bake = std::string(BAKE_STEP) + "-" + std::to_string(k + 1);
+    steps.train_steps.push_back({{"bake", {{"name", bake}}}});
+    steps.train.push_back({{"follower", names[k]}, {"bake", bake}});
+  }
+  return steps;
+}
+
+std::string Description(const std::vector<std::string>& names, const lottie::LottiePath& path,
+                        const std::filesystem::path& input) {
   std::string who;
   for (const std::string& name : names) who += (who.empty() ? "\"" : ", \"") + name + "\"";
-  std::snprintf(description, sizeof description, "%s follow%s \"%s\" in %s", who.c_str(),
-                names.size() > 1 ? "" : "s", path.Name().c_str(),
-                input.filename().string().c_str());
-  json source = {{"file", input.string()}, {"path", path.Pointer()}, {"start", first}};
-  if (package) source["animation"] = animation;
-  const int width = std::clamp(layer.width, 1, 30000);
-  const int height = std::clamp(layer.height, 1, 30000);
+  return who + " follow" + (names.size() > 1 ? "" : "s") + " \"" + path.Name() + "\" in " +
+         input.filename().string();
+}
+
+LottieScene MakeLottieScene(const LottieOptions& options, const LinkedFollow* linked = nullptr) {
+  LottieScene made;
+  LoadInput(options, linked, made);
+  const lottie::Document& document = *made.document;
+  const lottie::LottiePath path = lottie::FindPath(document, linked ? linked->path : options.path);
+  const lottie::LayerInfo& layer = path.Layer();
+  const Followers followers = FollowersOf(options, linked);
+  made.follower_pointers = CheckedFollowerPointers(options, linked, followers, document, path);
+  if (options.trail) lottie::PlanTrail(document, path, options.replace_trim);
+  CheckFollowable(document, path);
+  const KeysChoice keys_choice = ParseKeys(options);
+  const SceneClock clock = ClockFor(document, path, keys_choice.compact);
+  const char* offset_param = path.Closed() ? "offset_angle" : "offset_percent";
+  OffsetSteps offsets =
+      PlanOffsetSteps(TimeOffsets(options, linked, path.Closed(), clock), followers.names,
+                      options.spacing, clock, path.Closed(), offset_param);
+
+  json source = {{"file", made.input.string()}, {"path", path.Pointer()}, {"start", clock.first}};
+  if (made.package) source["animation"] = made.animation;
   json scene = {
-      {"description", description},
+      {"description", Description(followers.names, path, made.input)},
       {"layer",
-       {{"width", width}, {"height", height}, {"pattern", "solid"}, {"color", "#00000000"}}},
-      {"time", {{"scale", scale}, {"step", step}, {"duration", frames * step * ticks}}},
+       {{"width", std::clamp(layer.width, 1, 30000)},
+        {"height", std::clamp(layer.height, 1, 30000)},
+        {"pattern", "solid"},
+        {"color", "#00000000"}}},
+      {"time", {{"scale", clock.scale}, {"step", clock.step}, {"duration", clock.Duration()}}},
       {"masks", json::array({{{"id", LOTTIE_MASK_ID}, {"lottie", source}}})},
-      {"params",
-       {{"path", LOTTIE_MASK_ID}, {offset_param, {{"keyframes", keys}}}}},
+      {"params", {{"path", LOTTIE_MASK_ID}, {offset_param, {{"keyframes", offsets.keys}}}}},
       {"steps", json::array({{{"bake", {{"name", BAKE_STEP}}}}})}};
   json write = {{"mask", LOTTIE_MASK_ID},
-                {"follower", names.front()},
-                {"turn", turn},
+                {"follower", followers.names.front()},
+                {"turn", followers.turn},
                 {"reparent", options.reparent},
                 {"keys", keys_choice.compact ? "compact" : "every-frame"},
                 {"tolerance", {keys_choice.pixels, keys_choice.degrees}},
                 {"preview", options.preview.has_value()},
-                {"name", input.stem().string() + "-follow"}};
-  if (!train.empty()) {
-    for (json& s : train_steps) scene["steps"].push_back(std::move(s));
+                {"name", made.input.stem().string() + "-follow"}};
+  if (!offsets.train.empty()) {
+    for (json& step : offsets.train_steps) scene["steps"].push_back(std::move(step));
     write["bake"] = BAKE_STEP;
-    write["train"] = std::move(train);
+    write["train"] = std::move(offsets.train);
   }
-  if (*orient != lottie::Orient::PATH) write["orient"] = lottie::OrientName(*orient);
+  if (followers.orient != lottie::Orient::PATH) write["orient"] = lottie::OrientName(followers.orient);
   if (linked && linked->keep_parent) write["keep_parent"] = true;
   if (linked && linked->rotation) write["angle_as_is"] = true;
   if (options.trail) write["trail"] = true;
   if (options.replace_trim) write["replace_trim"] = true;
   scene["steps"].push_back({{"write_lottie", std::move(write)}});
-  std::string taken;
+  made.text = scene.dump(2) + "\n";
   if (!linked && options.path != path.Name() && options.path != path.Pointer())
-    taken = "\"" + path.Name() + "\" (" + path.Pointer() + "), the layer's one path";
-  return {scene.dump(2) + "\n", input,     std::move(loaded), taken,
-          std::move(package),   animation, follower_pointers};
+    made.path_taken = "\"" + path.Name() + "\" (" + path.Pointer() + "), the layer's one path";
+  return made;
 }
 
 std::string ReadText(const std::filesystem::path& file) {

@@ -19,36 +19,19 @@
 
 namespace thimbleroute_cli {
 
-struct LottieOptions {
+// The follow asked for (the request that the package and the page make too,
+// parsed from the command's options) and what only the command has: the files
+// it reads and writes, and its ways of reporting. The request's `format` is not
+// read here: the command writes the form --out's name says.
+struct LottieOptions : refhost::lottie::LottieFollowRequest {
   std::filesystem::path input;  // JSON, or a .lottie package
-  // In a package, the animation's id; default the manifest's initial animation.
-  std::optional<std::string> animation;
-  // A name ("Road/Group 1/Path 1") or a JSON pointer; empty: the file's own
-  // instances of the effect are followed, each along its mask.
-  std::string path;
-  std::optional<std::string> effect;  // without a path: only the instance of this name
-  bool list = false;                  // without a path: list the instances, follow nothing
-  bool inspect = false;               // print what the file offers to follow, as JSON
-  // Layers' names, or "#ind": the first in front, each next one `spacing` behind
-  // (per cent on an open path, degrees on a closed one).
-  std::vector<std::string> followers;
-  std::optional<double> spacing;
-  // "FRAME=VALUE": the Offset at frames of the composition, linear between; per
-  // cent on an open path, degrees on a closed one. None: 0 to 100 % (or 360
-  // degrees) over the path layer's frames.
-  std::vector<std::string> offsets;
-  std::optional<double> turn;  // the direction the art faces, 0 up, 90 right
-  std::string orient = "path";  // "path", "none" or "flip" (which needs the turn)
-  bool trail = false;           // the path drawn up to the first follower
-  bool replace_trim = false;    // a Trim Paths in the path's group gives way to the trail
-  std::string keys = "compact";  // or "every-frame": one keyframe a frame
-  std::string tolerance = "0.05,0.1";  // "PX,DEG" for compact keys
+  bool list = false;     // without a path: list the instances, follow nothing
+  bool inspect = false;  // print what the file offers to follow, as JSON
   // Default: IN-follow.json (IN-follow.lottie for a package) beside IN. A package
   // is written as a package unless the name ends in .json; a JSON input is packed
   // into a new package when the name ends in .lottie.
   std::optional<std::filesystem::path> out;
   std::optional<std::filesystem::path> preview;  // a folder for the preview
-  bool reparent = false;
   bool print_scene = false;
   std::filesystem::path module;
   bool progress = false;

@@ -14,28 +14,6 @@ namespace thimbleroute_cli {
 
 namespace lottie = refhost::lottie;
 
-namespace {
-
-LottieOptions OptionsOf(const lottie::LottieFollowRequest& request) {
-  LottieOptions options;
-  options.animation = request.animation;
-  options.path = request.path;
-  options.effect = request.effect;
-  options.followers = request.followers;
-  options.spacing = request.spacing;
-  options.offsets = request.offsets;
-  options.turn = request.turn;
-  options.orient = request.orient;
-  options.trail = request.trail;
-  options.replace_trim = request.replace_trim;
-  options.reparent = request.reparent;
-  options.keys = request.keys;
-  options.tolerance = request.tolerance;
-  return options;
-}
-
-}  // namespace
-
 lottie::LottieFollowResult RunLottieFollow(const lottie::LottieFollowRequest& request,
                                            const std::filesystem::path& input,
                                            const std::filesystem::path& module) {
@@ -49,7 +27,8 @@ lottie::LottieFollowResult RunLottieFollow(const lottie::LottieFollowRequest& re
   }
   try {
     const WorkingFolder folder("thimbleroute-follow");
-    LottieOptions options = OptionsOf(request);
+    LottieOptions options;
+    static_cast<lottie::LottieFollowRequest&>(options) = request;
     options.input = input;
     options.module = module;
     options.out = folder.Path() / (input.stem().string() + "-follow." + result.format);
