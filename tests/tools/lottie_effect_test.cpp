@@ -20,6 +20,7 @@
 
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "host/lottie_preview.h"
 #include "lottie_command_run.h"
 #include "lottie_geometry.h"
 #include "lottie_json.h"
@@ -340,7 +341,8 @@ TEST(LottieEffectCommand, AStaleHostBakeIsWarnedOfWithItsFirstFrameAndSize) {
 }
 
 // Two instances on two layers, each with its own follower; a disabled one is
-// followed with a note; a layer nothing links is reported and left alone.
+// followed with a note; a layer nothing links is reported and left alone. The
+// preview outlines both followed paths.
 TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   TempDir dir;
   json doc = ExportedDemo();
@@ -364,7 +366,8 @@ TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   Road(doc)["ef"].push_back(idle);
   const std::filesystem::path input = dir / "in.json";
   std::ofstream(input) << doc.dump();
-  const LottieOutcome outcome = Follow(input);
+  const LottieOutcome outcome =
+      Follow(input, [&](LottieOptions& options) { options.preview = dir / "preview"; });
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   for (const char* says :
        {"the effect \"Idle\" on the layer \"Road\" (/layers/1/ef/1):\n  no layer's expression "
@@ -383,6 +386,25 @@ TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   EXPECT_FALSE(written["layers"][3].contains("parent"))
       << "without toComp Dot keeps its parent (none)";
   EXPECT_EQ(written["layers"][0]["parent"], 2) << "through toComp the car is parented to Road";
+
+  EXPECT_TRUE(std::filesystem::exists(dir / "preview" / "in-follow-preview.png"));
+  if (!LottieWebScript()) return;
+  // The page's outlines, one a path: the road's open mask and the grass's loop.
+  std::ifstream page_in(dir / "preview" / "in-follow-preview.html");
+  std::stringstream page;
+  page << page_in.rdbuf();
+  const std::string open = "<script id=\"outline\" type=\"application/json\">";
+  const std::size_t from = page.str().find(open);
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = page.str().find("</script>", from);
+  const json outlines = json::parse(page.str().substr(from + open.size(), to - from - open.size()));
+  ASSERT_EQ(outlines.size(), 2u) << outlines;
+  for (const json& outline : outlines) {
+    ASSERT_EQ(outline["d"].size(), 1u) << "a still path is drawn once";
+    EXPECT_EQ(outline["d"][0].get<std::string>().rfind("M", 0), 0u) << outline;
+  }
+  EXPECT_NE(outlines[0]["d"][0].get<std::string>().back(), 'Z') << "the road is open";
+  EXPECT_EQ(outlines[1]["d"][0].get<std::string>().back(), 'Z') << "the loop is closed";
 }
 
 struct Refusal {

@@ -436,6 +436,10 @@ FollowRun RunMadeFollow(const LottieScene& made, const LottieOptions& options,
 
 }  // namespace
 
+const refhost::scene::LottieMaskSource& FollowedPath(const FollowRun& run) {
+  return *run.scene.FindMask(LOTTIE_MASK_ID)->lottie;
+}
+
 StagingFolder::StagingFolder() {
   std::string dir =
       (std::filesystem::temp_directory_path() / "thimbleroute-lottie-XXXXXX").string();
@@ -464,7 +468,7 @@ std::filesystem::path FollowTarget(const LottieOptions& options) {
 }
 
 void WriteFollowCopy(const LottieOptions& options, const std::string& written, const FollowRun& run,
-                     std::ostream& out) {
+                     const std::vector<refhost::scene::LottieMaskSource>& paths, std::ostream& out) {
   const std::filesystem::path target = FollowTarget(options);
   const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
   std::optional<lottie::DotLottiePackage> package;
@@ -481,10 +485,14 @@ void WriteFollowCopy(const LottieOptions& options, const std::string& written, c
   std::filesystem::path preview, page;
   if (options.preview && !run.preview.empty()) {
     preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
-    copy(run.preview, preview);
+    if (paths.size() == 1) {
+      copy(run.preview, preview);
+    } else {
+      DrawLottiePreview(preview, written, paths);
+    }
     if (const std::optional<std::filesystem::path> script = LottieWebScript()) {
       page = *options.preview / (options.input.stem().string() + "-follow-preview.html");
-      WriteLottiePreviewPage(page, written, *run.scene.FindMask(LOTTIE_MASK_ID)->lottie, *script);
+      WriteLottiePreviewPage(page, written, paths, *script);
     }
   }
   std::string where;
@@ -525,7 +533,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     FollowTarget(options);
     const StagingFolder staging;
     const FollowRun run = RunMadeFollow(made, options, staging.Dir() / "run", out);
-    WriteFollowCopy(options, run.written, run, out);
+    WriteFollowCopy(options, run.written, run, {FollowedPath(run)}, out);
   } catch (const std::exception& e) {
     err << "thimbleroute-host: error: " << e.what() << "\n";
     return EXIT_FAILED;

@@ -381,6 +381,8 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
     }
     const StagingFolder staging;
     std::optional<FollowRun> last;
+    // Each instance's path, once, for the preview to outline them all.
+    std::vector<refhost::scene::LottieMaskSource> paths;
     int runs = 0;
     const lottie::Document original = *document;
     for (const Plan& plan : plans) {
@@ -415,6 +417,7 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
           out << "  \"" << follower.layer.name << "\": " << *note << "\n";
         json root = json::parse(run.written);
         if (first) {
+          paths.push_back(FollowedPath(run));
           if (auto stale = StaleBake(instance, rows, original.FrameRate()))
             out << "  warning: " << *stale << "\n";
           RewriteInstance(root, original, instance, follower, rows);
@@ -432,7 +435,7 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
                                ": no layer is linked to the effect, so nothing follows; name one "
                                "with --effect NAME --follower LAYER");
     }
-    WriteFollowCopy(options, last->written, *last, out);
+    WriteFollowCopy(options, last->written, *last, paths, out);
   } catch (const std::exception& e) {
     err << "thimbleroute-host: error: " << e.what() << "\n";
     return EXIT_FAILED;
