@@ -1,9 +1,10 @@
 // `thimbleroute-host lottie FILE` on files as the host's exporter writes them,
 // the effect applied to the road's layer and the car linked to its Point and
 // Angle by expressions: the command follows them with no other option. Each
-// output plays in rlottie (the car's disc within a pixel at whole frames) and
-// in lottie-web (its anchor within 0.05 px and its art within 0.1 degree at
-// every quarter frame) where the host's effect puts it. The test works that
+// output plays where the host's effect puts the car at every quarter frame: in
+// rlottie, its disc as rlottie outlines it, within 0.05 px on straight lines and
+// half a pixel on curves (see RLOTTIE_ON_CURVES), and in lottie-web, its anchor
+// within 0.05 px and its art within 0.1 degree. The test works that
 // place out on its own: the Offset's easing solved here, the mask's length
 // measured by dense sampling, the road layer's transform composed by hand.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "disc_road.h"
 #include "host/commands.h"
 #include "host/lottie_command.h"
 #include "host/lottie_preview.h"
@@ -34,6 +36,14 @@ namespace {
 using namespace thimbleroute_cli;
 using namespace lottie_geometry;
 using lottie_json::Static;
+
+// How far rlottie may draw the car from the host's place. On a curve, rlottie
+// moves along a position key by its own estimate of the curve's length, not the
+// length itself; the writer splits keys until that strays less than 0.4 px
+// (more splits cost more keys than a key a frame on tight curves), which with
+// the keys' rounding is half a pixel. Straight keys it draws exactly.
+constexpr double RLOTTIE_ON_CURVES = 0.5;
+constexpr double RLOTTIE_ON_LINES = 0.05;
 
 constexpr const char* POINT = "thisComp.layer('Road').effect('Thimbleroute')('Point')";
 
@@ -67,18 +77,7 @@ struct Key {
   bool hold = false;
 };
 
-// The eased progress at time share x: the cubic's time coordinate bisected for x.
-double Eased(const Key& k, double x) {
-  auto coordinate = [](double p1, double p2, double t) {
-    return 3 * (1 - t) * (1 - t) * t * p1 + 3 * (1 - t) * t * t * p2 + t * t * t;
-  };
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 200; ++i) {
-    const double mid = (lo + hi) / 2;
-    (coordinate(k.ox, k.ix, mid) < x ? lo : hi) = mid;
-  }
-  return coordinate(k.oy, k.iy, (lo + hi) / 2);
-}
+double Eased(const Key& k, double x) { return EasedShare(k.ox, k.oy, k.ix, k.iy, x); }
 
 double ValueAt(const std::vector<Key>& keys, double frame) {
   if (frame <= keys.front().frame) return keys.front().value;
@@ -136,6 +135,7 @@ struct PlayerCase {
   // none (the point's layer coordinates as they are) without it.
   std::function<Matrix(double)> screen;
   double art_turn = 90;  // the car's art faces right: rotation = Angle - 90
+  double rlottie_pixels = RLOTTIE_ON_CURVES;
 };
 
 void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.name; }
@@ -174,16 +174,23 @@ TEST_P(LottieEffectPlayers, TheCarIsWhereTheHostsEffectPutsItAtEveryInstant) {
     return std::fmod(std::fmod(value, 360.0) + 360.0, 360.0) / 360.0;
   };
 
-  const refhost::output::LottiePlayer player(text.str());
-  for (double frame = 0; frame < 110; frame += 17) {  // the moving road's end leaves the picture
-    SCOPED_TRACE("rlottie, frame " + std::to_string(frame));
+  // rlottie at every quarter frame, read from the outline it draws, in a copy
+  // whose whole frames are the quarter frames.
+  const refhost::output::LottiePlayer quarters(QuarterFrames(written).dump());
+  double rlottie_worst = 0;
+  for (std::size_t quarter = 0; quarter <= 4 * 119; ++quarter) {
+    const double frame = static_cast<double>(quarter) / 4;
     const Point expected = c.screen(frame)(curve.At(fraction(frame)).first);
-    const Blob disc =
-        FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
-    ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
-    EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
-    EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+    const auto centre = RlottieDiscCentre(quarters, quarter, "Car");
+    ASSERT_TRUE(centre) << "rlottie outlines no disc at frame " << frame;
+    const double distance = std::hypot((*centre)[0] - expected.x, (*centre)[1] - expected.y);
+    EXPECT_LE(distance, c.rlottie_pixels) << "rlottie, frame " << frame << ": at " << (*centre)[0]
+                                        << ", " << (*centre)[1] << ", the host's place "
+                                        << expected.x << ", " << expected.y;
+    rlottie_worst = std::max(rlottie_worst, distance);
   }
+  std::cout << "[ rlottie ] " << c.name << ": " << 4 * 119 + 1 << " quarter frames, at most "
+            << rlottie_worst << " px off\n";
 
   if (!WebPlayersInstalled()) return;
   const PlayerRun run =
@@ -260,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "$bm_sub(thisComp.layer('Road').effect('Loop follower')('Angle'), 90)");
                    },
                    {{0, -30}, {50, 200, 0, 0, 1, 1, true}, {70, 300}, {119, 520}}, true,
-                   [](double) { return Matrix{}; }}),
+                   [](double) { return Matrix{}; }, 90, RLOTTIE_ON_LINES}),
     [](const ::testing::TestParamInfo<PlayerCase>& param) { return param.param.name; });
 
 // The demo's file, in the form the host's exporter writes it, needs nothing but
