@@ -141,6 +141,7 @@ struct PlayerCase {
 void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Key> DEMO_OFFSET = {{0, 0, 0.42, 0, 0.58, 1}, {119, 100}};
+const std::vector<Key> OVERSHOOT = {{0, 10, 0.3, -0.4, 0.7, 1.3}, {119, 90}};
 
 class LottieEffectPlayers : public ::testing::TestWithParam<PlayerCase> {};
 
@@ -252,6 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "(\"Thimbleroute by Durvasket-0005\") - 90");
                    },
                    DEMO_OFFSET, false, [](double) { return Matrix{}; }},
+        // An easing that overshoots, which keys along the path cannot say (the
+        // car turns back): keyed from the bake's samples, straight keys that
+        // rlottie too draws exactly.
+        PlayerCase{"OvershootingOffsetKeyedFromSamples",
+                   [](json& doc) { Param(doc, 2) = Keyed(OVERSHOOT); }, OVERSHOOT, false,
+                   [](double) { return Matrix{}; }, 90, RLOTTIE_ON_LINES},
         // A closed mask: the angle Offset with linear and hold keys, past 360
         // degrees and below 0; the instance renamed.
         PlayerCase{"ClosedMaskHoldAndLinearPast360",

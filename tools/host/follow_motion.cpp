@@ -120,14 +120,15 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
     path.keys.back().hold = span->hold;
     // An eased span moves along the path as its easing says where the length
     // is the Offset's linear share of it: not past an open path's ends, and
-    // not turning back. Elsewhere the keys are linear, and the check against
-    // the samples keys the span from them.
+    // not turning back. Otherwise the keys along the path cannot say it, and
+    // the whole motion is keyed from the samples, as the trail then cannot
+    // follow it either.
     if (!span->easing) continue;
     const refhost::Easing& e = *span->easing;
     const bool onward = e[1] >= 0 && e[1] <= 1 && e[3] >= 0 && e[3] <= 1;
     const bool inside = closed || (span->from >= 0 && span->from <= 100 && span->to >= 0 &&
                                    span->to <= 100);
-    if (!onward || !inside) continue;
+    if (!onward || !inside) return motion;
     const double u0 = refhost::ParameterAtTime(e, span->x0), u1 = refhost::ParameterAtTime(e, span->x1);
     path.keys.back().easing = span->x0 == 0 && span->x1 == 1 ? span->easing
                                                                : refhost::EasePiece(e, u0, u1);
