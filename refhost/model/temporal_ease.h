@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace refhost {
 
@@ -109,6 +110,37 @@ inline double ParameterAtProgress(const Easing& e, double progress) {
     (Bezier(e[1], e[3], mid) < progress ? lo : hi) = mid;
   }
   return (lo + hi) / 2;
+}
+
+// The progress at a parameter of the ease's cubic.
+inline double ProgressAtParameter(const Easing& e, double u) {
+  return temporal_ease_detail::Bezier(e[1], e[3], u);
+}
+
+// The parameters, in increasing order within (0, 1), at which an ease that
+// overshoots turns back: where its progress's derivative, a quadratic in the
+// parameter, is 0 and changes sign.
+inline std::vector<double> TurningParameters(const Easing& e) {
+  // d/du of 3(1-u)²u·p1 + 3(1-u)u²·p2 + u³, over 3: a u² + b u + c.
+  const double p1 = e[1], p2 = e[3];
+  const double a = 3 * p1 - 3 * p2 + 1, b = 2 * p2 - 4 * p1, c = p1;
+  std::vector<double> roots;
+  if (std::abs(a) < 1e-12) {
+    if (std::abs(b) > 1e-12) roots.push_back(-c / b);
+  } else {
+    const double d = b * b - 4 * a * c;
+    if (d > 0) {
+      const double r = std::sqrt(d);
+      roots.push_back((-b - r) / (2 * a));
+      roots.push_back((-b + r) / (2 * a));
+    }
+  }
+  std::vector<double> inside;
+  for (double u : roots) {
+    if (u > 1e-9 && u < 1 - 1e-9) inside.push_back(u);
+  }
+  std::sort(inside.begin(), inside.end());
+  return inside;
 }
 
 // The time share (0..1) at a parameter of the ease's cubic.

@@ -94,8 +94,9 @@ TEST(DotLottieCommand, FollowsTheEffectsOwnInstanceInsideAPackageAsInJson) {
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
     EXPECT_EQ(after[i].name, before[i].name);
-    if (after[i].name != "animations/road.json")
+    if (after[i].name != "animations/road.json") {
       EXPECT_EQ(after[i].compressed, before[i].compressed) << after[i].name;
+    }
   }
 }
 

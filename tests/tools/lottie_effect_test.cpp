@@ -253,12 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "(\"Thimbleroute by Durvasket-0005\") - 90");
                    },
                    DEMO_OFFSET, false, [](double) { return Matrix{}; }},
-        // An easing that overshoots, which keys along the path cannot say (the
-        // car turns back): keyed from the bake's samples, straight keys that
-        // rlottie too draws exactly.
-        PlayerCase{"OvershootingOffsetKeyedFromSamples",
+        // An easing that overshoots: the car runs back along the road before
+        // it settles, each way a key with its piece of the easing.
+        PlayerCase{"OvershootingOffsetTurnsBackAlongTheRoad",
                    [](json& doc) { Param(doc, 2) = Keyed(OVERSHOOT); }, OVERSHOOT, false,
-                   [](double) { return Matrix{}; }, 90, RLOTTIE_ON_LINES},
+                   [](double) { return Matrix{}; }},
         // A closed mask: the angle Offset with linear and hold keys, past 360
         // degrees and below 0; the instance renamed.
         PlayerCase{"ClosedMaskHoldAndLinearPast360",

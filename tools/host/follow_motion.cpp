@@ -118,20 +118,38 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
     const std::optional<OffsetSpan> span = SpanOf(*offset, times[k], times[k + 1]);
     if (!span) continue;
     path.keys.back().hold = span->hold;
-    // An eased span moves along the path as its easing says where the length
-    // is the Offset's linear share of it: not past an open path's ends, and
-    // not turning back. Otherwise the keys along the path cannot say it, and
-    // the whole motion is keyed from the samples, as the trail then cannot
-    // follow it either.
-    if (!span->easing) continue;
+    if (!span->easing || span->to == span->from) continue;
+    // An eased span moves along the path as its easing says, where the length
+    // is the Offset's linear share of it: each stretch of the easing's cubic
+    // between the span's ends and the parameters where an easing that
+    // overshoots turns back is a key along the path with its own piece of the
+    // easing, the turn a key of its own. An open path's length stops at its
+    // ends, which no easing says: an Offset past them keys the whole motion
+    // from the samples (as the trail cannot follow it either).
     const refhost::Easing& e = *span->easing;
-    const bool onward = e[1] >= 0 && e[1] <= 1 && e[3] >= 0 && e[3] <= 1;
-    const bool inside = closed || (span->from >= 0 && span->from <= 100 && span->to >= 0 &&
-                                   span->to <= 100);
-    if (!onward || !inside) return motion;
-    const double u0 = refhost::ParameterAtTime(e, span->x0), u1 = refhost::ParameterAtTime(e, span->x1);
-    path.keys.back().easing = span->x0 == 0 && span->x1 == 1 ? span->easing
-                                                               : refhost::EasePiece(e, u0, u1);
+    const double u0 = refhost::ParameterAtTime(e, span->x0);
+    const double u1 = refhost::ParameterAtTime(e, span->x1);
+    std::vector<double> cuts{u0};
+    for (double u : refhost::TurningParameters(e)) {
+      if (u > u0 + 1e-9 && u < u1 - 1e-9) cuts.push_back(u);
+    }
+    cuts.push_back(u1);
+    const double f0 = path.keys.back().time, f1 = source.FrameAt(time, times[k + 1]);
+    for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+      const double value =
+          span->from + (span->to - span->from) * refhost::ProgressAtParameter(e, cuts[j + 1]);
+      if (!closed && (value < 0 || value > 100)) return motion;
+      if (j > 0) {
+        const double x = refhost::TimeAtParameter(e, cuts[j]);
+        const double turn =
+            span->from + (span->to - span->from) * refhost::ProgressAtParameter(e, cuts[j]);
+        path.keys.push_back({std::lerp(f0, f1, (x - span->x0) / (span->x1 - span->x0)),
+                             closed ? turn / 360.0 * length : turn / 100.0 * length, false,
+                             std::nullopt});
+      }
+      path.keys.back().easing = refhost::EasePiece(e, cuts[j], cuts[j + 1]);
+      if (!path.keys.back().easing) return motion;
+    }
   }
   path.keys.push_back({source.FrameAt(time, end), along(end), false, std::nullopt});
   motion.along = std::move(path);
