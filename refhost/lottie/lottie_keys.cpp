@@ -191,7 +191,8 @@ double MotionLength(const PathMotion& motion, double time) {
     const double span = keys[k + 1].time - keys[k].time;
     if (!(span > 0)) return keys[k + 1].length;
     double share = (time - keys[k].time) / span;
-    if (const auto& e = keys[k].easing) share = EaseProgress((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
+    if (const auto& e = keys[k].easing)
+      share = EaseProgress((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
     return std::lerp(keys[k].length, keys[k + 1].length, share);
   }
   return keys.back().length;
@@ -285,8 +286,7 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
     // An eased span reaches each stop where its easing's progress reaches the
     // stop's share of the way; the easing between two stops is that part of the
     // cubic, cut out at the two parameters.
-    const std::optional<Easing> easing =
-        s1 == s0 || from.hold ? std::nullopt : from.easing;
+    const std::optional<Easing> easing = s1 == s0 || from.hold ? std::nullopt : from.easing;
     auto parameter = [&](double a) { return ParameterAtProgress(*easing, (a - s0) / (s1 - s0)); };
     // At least two stops: the last key's part is the point itself (s1 == s0).
     for (std::size_t j = 0; j + 1 < stops.size(); ++j) {
@@ -380,7 +380,9 @@ std::vector<Key> Simplify(const std::vector<Sample>& samples, double tolerance, 
   return keys;
 }
 
-PointKey MakePointKey(const PointSample& s) { return {s.time, s.x, s.y, std::nullopt, false, std::nullopt}; }
+PointKey MakePointKey(const PointSample& s) {
+  return {s.time, s.x, s.y, std::nullopt, false, std::nullopt};
+}
 ScalarKey MakeScalarKey(const ScalarSample& s) { return {s.time, s.value, false, std::nullopt}; }
 
 // The span a time falls in: the index of the key at or before it, or none

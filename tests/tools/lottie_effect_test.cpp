@@ -185,9 +185,9 @@ TEST_P(LottieEffectPlayers, TheCarIsWhereTheHostsEffectPutsItAtEveryInstant) {
     const auto centre = RlottieDiscCentre(quarters, quarter, "Car");
     ASSERT_TRUE(centre) << "rlottie outlines no disc at frame " << frame;
     const double distance = std::hypot((*centre)[0] - expected.x, (*centre)[1] - expected.y);
-    EXPECT_LE(distance, c.rlottie_pixels) << "rlottie, frame " << frame << ": at " << (*centre)[0]
-                                        << ", " << (*centre)[1] << ", the host's place "
-                                        << expected.x << ", " << expected.y;
+    EXPECT_LE(distance, c.rlottie_pixels)
+        << "rlottie, frame " << frame << ": at " << (*centre)[0] << ", " << (*centre)[1]
+        << ", the host's place " << expected.x << ", " << expected.y;
     rlottie_worst = std::max(rlottie_worst, distance);
   }
   std::cout << "[ rlottie ] " << c.name << ": " << 4 * 119 + 1 << " quarter frames, at most "
@@ -272,8 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
                      Car(doc)["ks"]["r"]["x"] = Expression(
                          "$bm_sub(thisComp.layer('Road').effect('Loop follower')('Angle'), 90)");
                    },
-                   {{0, -30}, {50, 200, 0, 0, 1, 1, true}, {70, 300}, {119, 520}}, true,
-                   [](double) { return Matrix{}; }, 90, RLOTTIE_ON_LINES}),
+                   {{0, -30}, {50, 200, 0, 0, 1, 1, true}, {70, 300}, {119, 520}},
+                   true,
+                   [](double) { return Matrix{}; },
+                   90,
+                   RLOTTIE_ON_LINES}),
     [](const ::testing::TestParamInfo<PlayerCase>& param) { return param.param.name; });
 
 // The demo's file, in the form the host's exporter writes it, needs nothing but

@@ -2,6 +2,8 @@
 // keys along a path stay on it between keys, laps, reversals, pauses and jumps
 // included; simplified keys stay within their tolerance of every sample; and
 // rounding keeps to it.
+#include "refhost/lottie/lottie_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "disc_road.h"
 #include "lottie_geometry.h"
 #include "lottie_json.h"
-#include "refhost/lottie/lottie_keys.h"
 #include "refhost/lottie/rlottie_motion.h"
 
 namespace {
@@ -126,7 +127,8 @@ TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
       if (t < m[i + 1].time) {
         if (m[i].hold) return m[i].length;
         double share = (t - m[i].time) / (m[i + 1].time - m[i].time);
-        if (const auto& e = m[i].easing) share = EasedShare((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
+        if (const auto& e = m[i].easing)
+          share = EasedShare((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
         return m[i].length + (m[i + 1].length - m[i].length) * share;
       }
     }
@@ -170,8 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
                   Circle(),
                   {{10, 0, false, {}}, {11.5, 2.5, false, {}}},
                   12},
-        AlongCase{"ForthAPauseAndBack", Road(), {{0, 0.1, false, {}}, {10, 0.9, false, {}}, {14, 0.9, false, {}}, {20, 0.2, false, {}}}, 8},
-        AlongCase{"BackwardsPastTheStartOfALoop", Circle(), {{0, 0.3, false, {}}, {20, -0.6, false, {}}}, 6},
+        AlongCase{
+            "ForthAPauseAndBack",
+            Road(),
+            {{0, 0.1, false, {}}, {10, 0.9, false, {}}, {14, 0.9, false, {}}, {20, 0.2, false, {}}},
+            8},
+        AlongCase{"BackwardsPastTheStartOfALoop",
+                  Circle(),
+                  {{0, 0.3, false, {}}, {20, -0.6, false, {}}},
+                  6},
         // Each quarter of the circle split into about seven equal parts.
         AlongCase{"ThreeLapsSplitWhereRlottieWouldStray",
                   WideCircle(),
@@ -190,8 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                   3},
         AlongCase{"EasedBackwardsAfterAPauseThenLinear",
                   Road(),
-                  {{0, 0.9, false, {}}, {4, 0.9, false, std::array{0.1, 0.6, 0.3, 1.0}},
-                   {20, 0.05, false, {}}, {26, 0.4, false, {}}},
+                  {{0, 0.9, false, {}},
+                   {4, 0.9, false, std::array{0.1, 0.6, 0.3, 1.0}},
+                   {20, 0.05, false, {}},
+                   {26, 0.4, false, {}}},
                   6},
         AlongCase{"EasedLapsSplitWhereRlottieWouldStray",
                   WideCircle(),

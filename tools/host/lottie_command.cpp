@@ -468,7 +468,8 @@ std::filesystem::path FollowTarget(const LottieOptions& options) {
 }
 
 void WriteFollowCopy(const LottieOptions& options, const std::string& written, const FollowRun& run,
-                     const std::vector<refhost::scene::LottieMaskSource>& paths, std::ostream& out) {
+                     const std::vector<refhost::scene::LottieMaskSource>& paths,
+                     std::ostream& out) {
   const std::filesystem::path target = FollowTarget(options);
   const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
   std::optional<lottie::DotLottiePackage> package;
