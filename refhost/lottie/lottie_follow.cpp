@@ -374,8 +374,9 @@ json PositionValue(double x, double y, int dimensions, double depth) {
 }
 
 // Compact position keys as players read them: linear timing, so that the point
-// moves along each key's curve at constant speed; the spatial tangents where the
-// motion curves; holds where it jumps.
+// moves along each key's curve at constant speed, or the key's easing of its
+// progress along the curve; the spatial tangents where the motion curves; holds
+// where it jumps.
 json PositionKeys(const std::vector<PointKey>& keys, int dimensions, double depth) {
   json out = json::array();
   for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -391,6 +392,10 @@ json PositionKeys(const std::vector<PointKey>& keys, int dimensions, double dept
       } else {
         written["o"] = LinearOut();
         written["i"] = LinearIn();
+        if (const auto& e = key.easing) {
+          written["o"] = {{"x", Short((*e)[0])}, {"y", Short((*e)[1])}};
+          written["i"] = {{"x", Short((*e)[2])}, {"y", Short((*e)[3])}};
+        }
         if (key.tangents) {
           const auto& t = *key.tangents;
           written["to"] = value(t[0], t[1], 0);
@@ -456,6 +461,7 @@ std::size_t KeyFromSamples(std::vector<PointKey>& keys, const std::vector<PointS
     if (!last) inside.push_back({keys[k + 1].time, keys[k + 1].x, keys[k + 1].y, false});
     std::vector<PointKey> straight = Rounded(SimplifiedKeys(inside, 0.8 * tolerance), tolerance);
     out.back().tangents.reset();
+    out.back().easing.reset();
     out.back().hold = false;
     const std::size_t stop = last ? straight.size() : straight.size() - 1;
     for (std::size_t j = 1; j < stop; ++j) out.push_back(straight[j]);
@@ -820,18 +826,7 @@ json TrailEnd(const LayerInfo& path_layer, const LottiePath& path, const FollowR
   if (samples.empty()) return {{"a", 0}, {"k", 100}};
   const PathMotion& along = *motion.along;
   const double length = PathLength(along.path);
-  auto length_at = [&](double frame) {
-    const auto& keys = along.keys;
-    if (frame <= keys.front().time) return keys.front().length;
-    for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
-      if (frame > keys[k + 1].time) continue;
-      if (keys[k].hold) return keys[k].length;
-      const double span = keys[k + 1].time - keys[k].time;
-      return span > 0 ? std::lerp(keys[k].length, keys[k + 1].length, (frame - keys[k].time) / span)
-                      : keys[k + 1].length;
-    }
-    return keys.back().length;
-  };
+  auto length_at = [&](double frame) { return MotionLength(along, frame); };
   const bool closed = path.Closed();
   std::vector<double> shares, laps, laps_along;
   for (std::size_t i = 0; i < samples.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lottie_values.h"
+#include "refhost/model/temporal_ease.h"
 #include "rlottie_motion.h"
 
 namespace refhost::lottie {
@@ -168,9 +169,34 @@ double RlottieStray(const Cubic& c) {
   return worst;
 }
 
+// An easing on the diagonal is linear timing, written as none.
+std::optional<Easing> LinearAsNone(const std::optional<Easing>& easing) {
+  if (!easing) return std::nullopt;
+  const Easing& e = *easing;
+  if (std::abs(e[0] - e[1]) < 1e-12 && std::abs(e[2] - e[3]) < 1e-12) return std::nullopt;
+  return easing;
+}
+
 }  // namespace
 
 double PathLength(const geometry::MaskGeometry& path) { return Layout(path).Total(); }
+
+double MotionLength(const PathMotion& motion, double time) {
+  const auto& keys = motion.keys;
+  if (keys.empty()) return 0;
+  if (time <= keys.front().time) return keys.front().length;
+  for (std::size_t k = 0; k + 1 < keys.size(); ++k) {
+    if (time > keys[k + 1].time) continue;
+    if (keys[k].hold) return keys[k].length;
+    const double span = keys[k + 1].time - keys[k].time;
+    if (!(span > 0)) return keys[k + 1].length;
+    double share = (time - keys[k].time) / span;
+    if (const auto& e = keys[k].easing)
+      share = EaseProgress((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
+    return std::lerp(keys[k].length, keys[k + 1].length, share);
+  }
+  return keys.back().length;
+}
 
 std::vector<PointKey> PathKeys(const PathMotion& motion) {
   std::vector<PointKey> keys;
@@ -257,11 +283,23 @@ std::vector<PointKey> PathKeys(const PathMotion& motion) {
       }
       stops = std::move(even);
     }
+    // An eased span reaches each stop where its easing's progress reaches the
+    // stop's share of the way; the easing between two stops is that part of the
+    // cubic, cut out at the two parameters.
+    const std::optional<Easing> easing = s1 == s0 || from.hold ? std::nullopt : from.easing;
+    auto parameter = [&](double a) { return ParameterAtProgress(*easing, (a - s0) / (s1 - s0)); };
     // At least two stops: the last key's part is the point itself (s1 == s0).
     for (std::size_t j = 0; j + 1 < stops.size(); ++j) {
       const double a = stops[j], b = stops[j + 1];
       PointKey key;
-      key.time = s1 == s0 ? t0 : t0 + (t1 - t0) * (a - s0) / (s1 - s0);
+      if (s1 == s0) {
+        key.time = t0;
+      } else if (easing) {
+        key.time = t0 + (t1 - t0) * TimeAtParameter(*easing, parameter(a));
+        if (b != a) key.easing = LinearAsNone(EasePiece(*easing, parameter(a), parameter(b)));
+      } else {
+        key.time = t0 + (t1 - t0) * (a - s0) / (s1 - s0);
+      }
       key.hold = from.hold && !last;
       // The part of the segment between the two lengths: the one both lie in.
       const Span span = span_of(a, b);
@@ -342,7 +380,9 @@ std::vector<Key> Simplify(const std::vector<Sample>& samples, double tolerance, 
   return keys;
 }
 
-PointKey MakePointKey(const PointSample& s) { return {s.time, s.x, s.y, std::nullopt, false}; }
+PointKey MakePointKey(const PointSample& s) {
+  return {s.time, s.x, s.y, std::nullopt, false, std::nullopt};
+}
 ScalarKey MakeScalarKey(const ScalarSample& s) { return {s.time, s.value, false, std::nullopt}; }
 
 // The span a time falls in: the index of the key at or before it, or none
@@ -380,7 +420,8 @@ std::array<double, 2> PointAt(const std::vector<PointKey>& keys, double time) {
   const PointKey& a = keys[static_cast<std::size_t>(k)];
   if (static_cast<std::size_t>(k) + 1 == keys.size() || a.hold) return {a.x, a.y};
   const PointKey& b = keys[static_cast<std::size_t>(k) + 1];
-  const double perc = (time - a.time) / (b.time - a.time);
+  double perc = (time - a.time) / (b.time - a.time);
+  if (a.easing) perc = EasedShare(*a.easing, perc);
   if (!a.tangents) return {a.x + (b.x - a.x) * perc, a.y + (b.y - a.y) * perc};
   // Constant speed along the spatial Bézier: the point at that share of its
   // length, measured finely.
@@ -457,25 +498,55 @@ void RoundTimes(std::vector<Key>& keys, double tolerance, Speed speed) {
 
 }  // namespace
 
+namespace {
+
+// A bound on the length of a key's curve to the next key: its control polygon.
+double ControlLength(const PointKey& a, const PointKey& b) {
+  if (!a.tangents) return std::hypot(b.x - a.x, b.y - a.y);
+  const auto& t = *a.tangents;
+  return std::hypot(t[0], t[1]) + std::hypot(b.x + t[2] - a.x - t[0], b.y + t[3] - a.y - t[1]) +
+         std::hypot(t[2], t[3]);
+}
+
+// How many times its average speed an easing moves at its fastest, measured
+// over short steps of its time.
+double Steepest(const std::optional<Easing>& easing) {
+  if (!easing) return 1;
+  constexpr int STEPS = 64;
+  double steepest = 0, last = 0;
+  for (int k = 1; k <= STEPS; ++k) {
+    const double now = EasedShare(*easing, double(k) / STEPS);
+    steepest = std::max(steepest, std::abs(now - last) * STEPS);
+    last = now;
+  }
+  return steepest;
+}
+
+}  // namespace
+
 std::vector<PointKey> Rounded(std::vector<PointKey> keys, double tolerance) {
-  // A span's speed bounded by its control polygon's length over its time.
+  // A span's speed bounded by its control polygon's length over its time, and
+  // by how much faster than that its easing runs at its fastest.
   RoundTimes(keys, tolerance, [](const PointKey& a, const PointKey& b) {
     const double dt = b.time - a.time;
     if (a.hold) {
       return b.x == a.x && b.y == a.y ? 0.0 : std::numeric_limits<double>::infinity();
     }
     if (dt <= 0) return 0.0;
-    double length = std::hypot(b.x - a.x, b.y - a.y);
-    if (a.tangents) {
-      const auto& t = *a.tangents;
-      length = std::hypot(t[0], t[1]) +
-               std::hypot(b.x + t[2] - a.x - t[0], b.y + t[3] - a.y - t[1]) +
-               std::hypot(t[2], t[3]);
-    }
-    return length / dt;
+    return ControlLength(a, b) * Steepest(a.easing) / dt;
   });
   const int decimals = DecimalsFor(0.2 * tolerance);
-  for (PointKey& key : keys) {
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    PointKey& key = keys[k];
+    // An easing's handles to the decimals that move the point along its curve
+    // less than a tenth of the tolerance: a handle moved by d moves the progress
+    // by less than d times the steepest the easing runs, plus one.
+    if (key.easing && k + 1 < keys.size()) {
+      const double length = ControlLength(key, keys[k + 1]);
+      const double step =
+          length > 0 ? 0.1 * tolerance / (length * (1 + Steepest(key.easing))) : 1.0;
+      for (double& v : *key.easing) v = RoundTo(v, std::max(2, DecimalsFor(step)));
+    }
     key.x = RoundTo(key.x, decimals);
     key.y = RoundTo(key.y, decimals);
     if (key.tangents) {

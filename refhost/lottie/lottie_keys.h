@@ -18,12 +18,14 @@ namespace refhost::lottie {
 // A position keyframe: at `time` (frames) the point is (x, y). Unless it holds,
 // the point then travels to the next key's along the cubic whose control points
 // are (x, y) + `out` and the next point + `in` (the file's `to` and `ti`), straight
-// when it has no tangents.
+// when it has no tangents; at constant speed, or, with `easing` (the file's `o`
+// and `i`), at the share of the curve's length that the easing gives.
 struct PointKey {
   double time = 0;
   double x = 0, y = 0;
   std::optional<std::array<double, 4>> tangents;  // out x, out y, in x, in y
   bool hold = false;
+  std::optional<std::array<double, 4>> easing;
 };
 
 // A scalar keyframe. With `easing` the value runs to the next key's along the
@@ -52,15 +54,19 @@ struct ScalarSample {
 
 // A motion along a path: the path's outline and, at times in increasing order,
 // how far along it the point is (from its first vertex, in the outline's units),
-// linear in time between them. A key that holds keeps its length up to the next
-// key, where the point jumps. On a closed path the length runs on past the
-// path's length into further laps, and below 0 into earlier ones.
+// linear in time between them, or eased as a key's `easing` says (the share of
+// the way to the next key's length at a share of the time, as a Lottie key's `o`
+// and `i` ease it; its progress handles within [0, 1], so that the point never
+// turns back). A key that holds keeps its length up to the next key, where the
+// point jumps. On a closed path the length runs on past the path's length into
+// further laps, and below 0 into earlier ones.
 struct PathMotion {
   geometry::MaskGeometry path;
   struct Key {
     double time = 0;
     double length = 0;
     bool hold = false;
+    std::optional<std::array<double, 4>> easing;
   };
   std::vector<Key> keys;
   // Above 0: parts of segments are also split where rlottie, which measures a
@@ -74,8 +80,15 @@ double PathLength(const geometry::MaskGeometry& path);
 // Exact keys for a motion along a path: one wherever the motion's own keys are
 // and wherever it passes a vertex, each carrying the part of the segment it
 // travels as its spatial tangents, so that a player moving at constant speed along
-// it is where the motion is at every instant.
+// it is where the motion is at every instant. Where the motion is eased, each
+// key's part of the easing is its own easing (players ease a position key's
+// progress along its curve by length), at the time the easing reaches the key's
+// place; a part whose easing a key cannot write is left linear (and so off the
+// motion, for the caller's check against samples to catch).
 std::vector<PointKey> PathKeys(const PathMotion& motion);
+
+// How far along the path the motion is at a time, as its keys give it.
+double MotionLength(const PathMotion& motion, double time);
 
 // The fewest keys, each at a sample, that stay within `tolerance` of every sample
 // when interpolated straight: position in its units, scalars in theirs. A jump

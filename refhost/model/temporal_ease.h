@@ -6,7 +6,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace refhost {
 
@@ -89,6 +92,105 @@ struct KeyEase {
 inline double EasedProgress(const KeyEase& from, const KeyEase& to, double x) {
   if (from.hold) return 0;
   return EaseProgress(from.out_x, from.out_y, to.in_x, to.in_y, x);
+}
+
+// An ease as a Lottie key writes it: out x, out y, in x, in y.
+using Easing = std::array<double, 4>;
+
+// The cubic's parameter at which an ease reaches `progress` (0..1). Defined where
+// the progress only grows along the cubic, which progress handles within [0, 1]
+// make sure of.
+inline double ParameterAtProgress(const Easing& e, double progress) {
+  using temporal_ease_detail::Bezier;
+  if (progress <= 0) return 0;
+  if (progress >= 1) return 1;
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 64 && hi - lo > 1e-15; ++i) {
+    const double mid = (lo + hi) / 2;
+    (Bezier(e[1], e[3], mid) < progress ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+// The progress at a parameter of the ease's cubic.
+inline double ProgressAtParameter(const Easing& e, double u) {
+  return temporal_ease_detail::Bezier(e[1], e[3], u);
+}
+
+// The parameters, in increasing order within (0, 1), at which an ease that
+// overshoots turns back: where its progress's derivative, a quadratic in the
+// parameter, is 0 and changes sign.
+inline std::vector<double> TurningParameters(const Easing& e) {
+  // d/du of 3(1-u)²u·p1 + 3(1-u)u²·p2 + u³, over 3: a u² + b u + c.
+  const double p1 = e[1], p2 = e[3];
+  const double a = 3 * p1 - 3 * p2 + 1, b = 2 * p2 - 4 * p1, c = p1;
+  std::vector<double> roots;
+  if (std::abs(a) < 1e-12) {
+    if (std::abs(b) > 1e-12) roots.push_back(-c / b);
+  } else {
+    const double d = b * b - 4 * a * c;
+    if (d > 0) {
+      const double r = std::sqrt(d);
+      roots.push_back((-b - r) / (2 * a));
+      roots.push_back((-b + r) / (2 * a));
+    }
+  }
+  std::vector<double> inside;
+  for (double u : roots) {
+    if (u > 1e-9 && u < 1 - 1e-9) inside.push_back(u);
+  }
+  std::sort(inside.begin(), inside.end());
+  return inside;
+}
+
+// The time share (0..1) at a parameter of the ease's cubic.
+inline double TimeAtParameter(const Easing& e, double u) {
+  return temporal_ease_detail::Bezier(std::clamp(e[0], 0.0, 1.0), std::clamp(e[2], 0.0, 1.0), u);
+}
+
+// The parameter at which an ease's time reaches the share x.
+inline double ParameterAtTime(const Easing& e, double x) {
+  return temporal_ease_detail::SolveForT(std::clamp(e[0], 0.0, 1.0), std::clamp(e[2], 0.0, 1.0),
+                                         std::clamp(x, 0.0, 1.0));
+}
+
+// The part of an ease between two parameters of its cubic, as an ease of its
+// own: the part cut out by de Casteljau's construction is again a cubic, and
+// scaled to its own unit square it is what a key spanning just that part
+// writes. None where the part has no extent in time or progress, or where its
+// time handles leave [0, 1], which players would clamp and so change.
+inline std::optional<Easing> EasePiece(const Easing& e, double u0, double u1) {
+  struct P {
+    double x, y;
+  };
+  auto lerp = [](P a, P b, double t) { return P{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+  std::array<P, 4> c{P{0, 0}, P{std::clamp(e[0], 0.0, 1.0), e[1]},
+                     P{std::clamp(e[2], 0.0, 1.0), e[3]}, P{1, 1}};
+  auto tail = [&](const std::array<P, 4>& k, double t) {  // [t, 1]
+    const P a = lerp(k[0], k[1], t), b = lerp(k[1], k[2], t), d = lerp(k[2], k[3], t);
+    const P m = lerp(a, b, t), n = lerp(b, d, t);
+    return std::array<P, 4>{lerp(m, n, t), n, d, k[3]};
+  };
+  auto head = [&](const std::array<P, 4>& k, double t) {  // [0, t]
+    const P a = lerp(k[0], k[1], t), b = lerp(k[1], k[2], t), d = lerp(k[2], k[3], t);
+    const P m = lerp(a, b, t), n = lerp(b, d, t);
+    return std::array<P, 4>{k[0], a, m, lerp(m, n, t)};
+  };
+  if (!(u1 > u0)) return std::nullopt;
+  std::array<P, 4> part = head(c, u1);
+  if (u0 > 0) part = tail(part, u0 / u1);
+  const double width = part[3].x - part[0].x, height = part[3].y - part[0].y;
+  if (!(width > 1e-12) || !(std::abs(height) > 1e-12)) return std::nullopt;
+  const Easing piece{(part[1].x - part[0].x) / width, (part[1].y - part[0].y) / height,
+                     (part[2].x - part[0].x) / width, (part[2].y - part[0].y) / height};
+  // A hair outside from rounding is the edge itself.
+  auto time_handle = [](double x) -> std::optional<double> {
+    if (x < -1e-9 || x > 1 + 1e-9) return std::nullopt;
+    return std::clamp(x, 0.0, 1.0);
+  };
+  const auto ox = time_handle(piece[0]), ix = time_handle(piece[2]);
+  if (!ox || !ix) return std::nullopt;
+  return Easing{*ox, piece[1], *ix, piece[3]};
 }
 
 }  // namespace refhost

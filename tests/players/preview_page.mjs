@@ -52,7 +52,7 @@ try {
       paused: anim.isPaused,
       slider: Number(document.getElementById('frame').value),
       label: document.getElementById('label').textContent,
-      path: document.getElementById('path').getAttribute('d'),
+      paths: [...document.querySelectorAll('#overlay path')].map((e) => e.getAttribute('d')),
       follower: box ? { x: box.x + box.width / 2 - stage.x, y: box.y + box.height / 2 - stage.y,
                         width: box.width } : null,
     };

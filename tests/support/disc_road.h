@@ -5,10 +5,11 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -47,6 +48,39 @@ inline std::optional<std::array<double, 2>> RlottieDiscAt(const std::string& ani
   }
   if (weight == 0) return std::nullopt;
   return std::array<double, 2>{x / weight, y / weight};
+}
+
+// A copy of an animation whose whole frames are the original's quarter frames,
+// for rlottie, which draws whole frames only: every time in it (the frame rate,
+// the in- and out-points, the layers' start times, every keyframe's time) four
+// times what it was, so that frame n of the copy shows frame n / 4.
+inline nlohmann::ordered_json QuarterFrames(nlohmann::ordered_json animation) {
+  using json = nlohmann::ordered_json;
+  constexpr double SUBFRAMES = 4;
+  auto times_four = [](json& value) { value = value.get<double>() * SUBFRAMES; };
+  std::function<void(json&)> walk = [&](json& node) {
+    if (node.is_array()) {
+      for (json& child : node) walk(child);
+      return;
+    }
+    if (!node.is_object()) return;
+    // The animation and its layers: those with an in- and an out-point.
+    if (node.contains("ip") && node.contains("op")) {
+      for (const char* key : {"ip", "op", "st"}) {
+        if (node.contains(key) && node[key].is_number()) times_four(node[key]);
+      }
+    }
+    // A property's keyframes.
+    if (node.contains("k") && node["k"].is_array()) {
+      for (json& key : node["k"]) {
+        if (key.is_object() && key.contains("t") && key["t"].is_number()) times_four(key["t"]);
+      }
+    }
+    for (json& child : node) walk(child);
+  };
+  walk(animation);
+  times_four(animation["fr"]);
+  return animation;
 }
 
 // Where rlottie draws the disc of the layer named `layer` in the colour `hue`

@@ -29,6 +29,20 @@ struct Matrix {
   Point operator()(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
 };
 
+// A Lottie key's eased progress at the time share x, worked out apart from the
+// players and the command: the cubic's time coordinate bisected for x.
+inline double EasedShare(double ox, double oy, double ix, double iy, double x) {
+  auto coordinate = [](double p1, double p2, double t) {
+    return 3 * (1 - t) * (1 - t) * t * p1 + 3 * (1 - t) * t * t * p2 + t * t * t;
+  };
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2;
+    (coordinate(ox, ix, mid) < x ? lo : hi) = mid;
+  }
+  return coordinate(oy, iy, (lo + hi) / 2);
+}
+
 // translate(−anchor), scale, rotate clockwise by r degrees, translate(position).
 inline Matrix Transform(Point anchor, Point scale, double degrees, Point position) {
   const double cs = std::cos(degrees * PI / 180), sn = std::sin(degrees * PI / 180);

@@ -67,6 +67,39 @@ TEST(DotLottieCommand, WritesTheFollowIntoThePackageAndKeepsEveryOtherEntry) {
   ExpectValidLottie(dir / "road.json", dir / "road-follow.json");
 }
 
+// The file as the host's exporter writes it, inside a package: with no option
+// the effect's own instance is followed in the package's animation, which comes
+// out as the same animation, to the byte, as the JSON file would, the package's
+// other entries as they were.
+TEST(DotLottieCommand, FollowsTheEffectsOwnInstanceInsideAPackageAsInJson) {
+  TempDir dir;
+  const std::string exported = ReadBytes(std::filesystem::path(THIMBLEROUTE_SCENES) / "lottie" /
+                                         "road-and-car-exported.json");
+  MakeZip(dir / "road.lottie", RoadPackageV1(exported));
+  WriteBytes(dir / "road.json", exported);
+  for (const char* input : {"road.lottie", "road.json"}) {
+    LottieOptions options;
+    options.input = dir / input;
+    const LottieOutcome outcome = RunLottieCommand(options);
+    ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
+    EXPECT_NE(outcome.out.find("its Point and Angle took \"Car\"'s keys"), std::string::npos)
+        << outcome.out;
+  }
+  const DotLottiePackage written = DotLottiePackage::Load(dir / "road-follow.lottie");
+  EXPECT_EQ(written.AnimationText("road"), ReadBytes(dir / "road-follow.json"));
+  const json road = json::parse(written.AnimationText("road"));
+  EXPECT_FALSE(road["layers"][0]["ks"]["p"].contains("x")) << "the link's expression is gone";
+  const std::vector<RawEntry> before = RawEntries(dir / "road.lottie");
+  const std::vector<RawEntry> after = RawEntries(dir / "road-follow.lottie");
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].name, before[i].name);
+    if (after[i].name != "animations/road.json") {
+      EXPECT_EQ(after[i].compressed, before[i].compressed) << after[i].name;
+    }
+  }
+}
+
 TEST(DotLottieCommand, PacksAJsonFileOnRequestAndWritesJsonFromAPackageOnRequest) {
   TempDir dir;
   WriteBytes(dir / "road.json", Road());

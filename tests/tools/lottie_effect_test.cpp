@@ -1,9 +1,10 @@
 // `thimbleroute-host lottie FILE` on files as the host's exporter writes them,
 // the effect applied to the road's layer and the car linked to its Point and
 // Angle by expressions: the command follows them with no other option. Each
-// output plays in rlottie (the car's disc within a pixel at whole frames) and
-// in lottie-web (its anchor within 0.05 px and its art within 0.1 degree at
-// every quarter frame) where the host's effect puts it. The test works that
+// output plays where the host's effect puts the car at every quarter frame: in
+// rlottie, its disc as rlottie outlines it, within 0.05 px on straight lines and
+// half a pixel on curves (see RLOTTIE_ON_CURVES), and in lottie-web, its anchor
+// within 0.05 px and its art within 0.1 degree. The test works that
 // place out on its own: the Offset's easing solved here, the mask's length
 // measured by dense sampling, the road layer's transform composed by hand.
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "disc_road.h"
 #include "host/commands.h"
 #include "host/lottie_command.h"
+#include "host/lottie_preview.h"
 #include "lottie_command_run.h"
 #include "lottie_geometry.h"
 #include "lottie_json.h"
@@ -33,6 +36,14 @@ namespace {
 using namespace thimbleroute_cli;
 using namespace lottie_geometry;
 using lottie_json::Static;
+
+// How far rlottie may draw the car from the host's place. On a curve, rlottie
+// moves along a position key by its own estimate of the curve's length, not the
+// length itself; the writer splits keys until that strays less than 0.4 px
+// (more splits cost more keys than a key a frame on tight curves), which with
+// the keys' rounding is half a pixel. Straight keys it draws exactly.
+constexpr double RLOTTIE_ON_CURVES = 0.5;
+constexpr double RLOTTIE_ON_LINES = 0.05;
 
 constexpr const char* POINT = "thisComp.layer('Road').effect('Thimbleroute')('Point')";
 
@@ -66,18 +77,7 @@ struct Key {
   bool hold = false;
 };
 
-// The eased progress at time share x: the cubic's time coordinate bisected for x.
-double Eased(const Key& k, double x) {
-  auto coordinate = [](double p1, double p2, double t) {
-    return 3 * (1 - t) * (1 - t) * t * p1 + 3 * (1 - t) * t * t * p2 + t * t * t;
-  };
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 200; ++i) {
-    const double mid = (lo + hi) / 2;
-    (coordinate(k.ox, k.ix, mid) < x ? lo : hi) = mid;
-  }
-  return coordinate(k.oy, k.iy, (lo + hi) / 2);
-}
+double Eased(const Key& k, double x) { return EasedShare(k.ox, k.oy, k.ix, k.iy, x); }
 
 double ValueAt(const std::vector<Key>& keys, double frame) {
   if (frame <= keys.front().frame) return keys.front().value;
@@ -135,11 +135,13 @@ struct PlayerCase {
   // none (the point's layer coordinates as they are) without it.
   std::function<Matrix(double)> screen;
   double art_turn = 90;  // the car's art faces right: rotation = Angle - 90
+  double rlottie_pixels = RLOTTIE_ON_CURVES;
 };
 
 void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Key> DEMO_OFFSET = {{0, 0, 0.42, 0, 0.58, 1}, {119, 100}};
+const std::vector<Key> OVERSHOOT = {{0, 10, 0.3, -0.4, 0.7, 1.3}, {119, 90}};
 
 class LottieEffectPlayers : public ::testing::TestWithParam<PlayerCase> {};
 
@@ -173,16 +175,23 @@ TEST_P(LottieEffectPlayers, TheCarIsWhereTheHostsEffectPutsItAtEveryInstant) {
     return std::fmod(std::fmod(value, 360.0) + 360.0, 360.0) / 360.0;
   };
 
-  const refhost::output::LottiePlayer player(text.str());
-  for (double frame = 0; frame < 110; frame += 17) {  // the moving road's end leaves the picture
-    SCOPED_TRACE("rlottie, frame " + std::to_string(frame));
+  // rlottie at every quarter frame, read from the outline it draws, in a copy
+  // whose whole frames are the quarter frames.
+  const refhost::output::LottiePlayer quarters(QuarterFrames(written).dump());
+  double rlottie_worst = 0;
+  for (std::size_t quarter = 0; quarter <= 4 * 119; ++quarter) {
+    const double frame = static_cast<double>(quarter) / 4;
     const Point expected = c.screen(frame)(curve.At(fraction(frame)).first);
-    const Blob disc =
-        FindDisc(player.Render(static_cast<std::size_t>(frame), player.Width(), player.Height()));
-    ASSERT_GT(disc.weight, 10.0) << "no disc drawn";
-    EXPECT_NEAR(disc.centre.x, expected.x, 1.0);
-    EXPECT_NEAR(disc.centre.y, expected.y, 1.0);
+    const auto centre = RlottieDiscCentre(quarters, quarter, "Car");
+    ASSERT_TRUE(centre) << "rlottie outlines no disc at frame " << frame;
+    const double distance = std::hypot((*centre)[0] - expected.x, (*centre)[1] - expected.y);
+    EXPECT_LE(distance, c.rlottie_pixels)
+        << "rlottie, frame " << frame << ": at " << (*centre)[0] << ", " << (*centre)[1]
+        << ", the host's place " << expected.x << ", " << expected.y;
+    rlottie_worst = std::max(rlottie_worst, distance);
   }
+  std::cout << "[ rlottie ] " << c.name << ": " << 4 * 119 + 1 << " quarter frames, at most "
+            << rlottie_worst << " px off\n";
 
   if (!WebPlayersInstalled()) return;
   const PlayerRun run =
@@ -244,6 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "(\"Thimbleroute by Durvasket-0005\") - 90");
                    },
                    DEMO_OFFSET, false, [](double) { return Matrix{}; }},
+        // An easing that overshoots: the car runs back along the road before
+        // it settles, each way a key with its piece of the easing.
+        PlayerCase{"OvershootingOffsetTurnsBackAlongTheRoad",
+                   [](json& doc) { Param(doc, 2) = Keyed(OVERSHOOT); }, OVERSHOOT, false,
+                   [](double) { return Matrix{}; }},
         // A closed mask: the angle Offset with linear and hold keys, past 360
         // degrees and below 0; the instance renamed.
         PlayerCase{"ClosedMaskHoldAndLinearPast360",
@@ -258,8 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
                      Car(doc)["ks"]["r"]["x"] = Expression(
                          "$bm_sub(thisComp.layer('Road').effect('Loop follower')('Angle'), 90)");
                    },
-                   {{0, -30}, {50, 200, 0, 0, 1, 1, true}, {70, 300}, {119, 520}}, true,
-                   [](double) { return Matrix{}; }}),
+                   {{0, -30}, {50, 200, 0, 0, 1, 1, true}, {70, 300}, {119, 520}},
+                   true,
+                   [](double) { return Matrix{}; },
+                   90,
+                   RLOTTIE_ON_LINES}),
     [](const ::testing::TestParamInfo<PlayerCase>& param) { return param.param.name; });
 
 // The demo's file, in the form the host's exporter writes it, needs nothing but
@@ -340,7 +357,8 @@ TEST(LottieEffectCommand, AStaleHostBakeIsWarnedOfWithItsFirstFrameAndSize) {
 }
 
 // Two instances on two layers, each with its own follower; a disabled one is
-// followed with a note; a layer nothing links is reported and left alone.
+// followed with a note; a layer nothing links is reported and left alone. The
+// preview outlines both followed paths.
 TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   TempDir dir;
   json doc = ExportedDemo();
@@ -364,7 +382,8 @@ TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   Road(doc)["ef"].push_back(idle);
   const std::filesystem::path input = dir / "in.json";
   std::ofstream(input) << doc.dump();
-  const LottieOutcome outcome = Follow(input);
+  const LottieOutcome outcome =
+      Follow(input, [&](LottieOptions& options) { options.preview = dir / "preview"; });
   ASSERT_EQ(outcome.code, EXIT_OK) << outcome.err << outcome.out;
   for (const char* says :
        {"the effect \"Idle\" on the layer \"Road\" (/layers/1/ef/1):\n  no layer's expression "
@@ -383,6 +402,25 @@ TEST(LottieEffectCommand, EveryInstanceFollowsWithItsOwnFollowers) {
   EXPECT_FALSE(written["layers"][3].contains("parent"))
       << "without toComp Dot keeps its parent (none)";
   EXPECT_EQ(written["layers"][0]["parent"], 2) << "through toComp the car is parented to Road";
+
+  EXPECT_TRUE(std::filesystem::exists(dir / "preview" / "in-follow-preview.png"));
+  if (!LottieWebScript()) return;
+  // The page's outlines, one a path: the road's open mask and the grass's loop.
+  std::ifstream page_in(dir / "preview" / "in-follow-preview.html");
+  std::stringstream page;
+  page << page_in.rdbuf();
+  const std::string open = "<script id=\"outline\" type=\"application/json\">";
+  const std::size_t from = page.str().find(open);
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = page.str().find("</script>", from);
+  const json outlines = json::parse(page.str().substr(from + open.size(), to - from - open.size()));
+  ASSERT_EQ(outlines.size(), 2u) << outlines;
+  for (const json& outline : outlines) {
+    ASSERT_EQ(outline["d"].size(), 1u) << "a still path is drawn once";
+    EXPECT_EQ(outline["d"][0].get<std::string>().rfind("M", 0), 0u) << outline;
+  }
+  EXPECT_NE(outlines[0]["d"][0].get<std::string>().back(), 'Z') << "the road is open";
+  EXPECT_EQ(outlines[1]["d"][0].get<std::string>().back(), 'Z') << "the loop is closed";
 }
 
 struct Refusal {

@@ -2,6 +2,8 @@
 // keys along a path stay on it between keys, laps, reversals, pauses and jumps
 // included; simplified keys stay within their tolerance of every sample; and
 // rounding keeps to it.
+#include "refhost/lottie/lottie_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +14,14 @@
 #include <vector>
 
 #include "disc_road.h"
+#include "lottie_geometry.h"
 #include "lottie_json.h"
-#include "refhost/lottie/lottie_keys.h"
 #include "refhost/lottie/rlottie_motion.h"
 
 namespace {
 
 using namespace refhost::lottie;
+using lottie_geometry::EasedShare;
 using refhost::geometry::MaskGeometry;
 
 constexpr double K = 55.23;  // a circle of radius 100 in four cubics
@@ -93,6 +96,8 @@ std::array<double, 2> PointAlong(const Walk& walk, double length) {
           points[i - 1][1] + (points[i][1] - points[i - 1][1]) * share};
 }
 
+constexpr std::array<double, 4> EASE_IN_OUT{0.42, 0, 0.58, 1};
+
 struct AlongCase {
   const char* name;
   MaskGeometry path;
@@ -113,15 +118,18 @@ TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
   const std::vector<PointKey> keys = Rounded(PathKeys(motion), 0.05);
   EXPECT_LE(keys.size(), c.most_keys);
   for (std::size_t k = 1; k < keys.size(); ++k) EXPECT_LT(keys[k - 1].time, keys[k].time);
-  // The motion itself, linear in time between its keys, a hold jumping at the next.
+  // The motion itself, linear or eased in time between its keys, a hold jumping
+  // at the next.
   auto length_at = [&](double t) {
     const auto& m = motion.keys;
     if (t <= m.front().time) return m.front().length;
     for (std::size_t i = 0; i + 1 < m.size(); ++i) {
       if (t < m[i + 1].time) {
         if (m[i].hold) return m[i].length;
-        return m[i].length + (m[i + 1].length - m[i].length) * (t - m[i].time) /
-                                 (m[i + 1].time - m[i].time);
+        double share = (t - m[i].time) / (m[i + 1].time - m[i].time);
+        if (const auto& e = m[i].easing)
+          share = EasedShare((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
+        return m[i].length + (m[i + 1].length - m[i].length) * share;
       }
     }
     return m.back().length;
@@ -145,9 +153,10 @@ TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
       const PointKey& a = keys[k - 1];
       const PointKey& b = keys[k];
       const auto& h = *a.tangents;
-      const auto drawn =
-          RlottiePointAt({a.x, a.y, a.x + h[0], a.y + h[1], b.x + h[2], b.y + h[3], b.x, b.y},
-                         (t - a.time) / (b.time - a.time));
+      double share = (t - a.time) / (b.time - a.time);
+      if (const auto& e = a.easing) share = EasedShare((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
+      const auto drawn = RlottiePointAt(
+          {a.x, a.y, a.x + h[0], a.y + h[1], b.x + h[2], b.y + h[3], b.x, b.y}, share);
       EXPECT_LE(std::hypot(drawn[0] - expected[0], drawn[1] - expected[1]), c.split + 0.05)
           << "rlottie at frame " << t;
     }
@@ -158,23 +167,48 @@ TEST_P(PathKeysFollow, ThePathAtEveryInstant) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathKeysFollow,
     ::testing::Values(
-        AlongCase{"OnceAlongACornerAndACurve", Road(), {{0, 0, false}, {30, 1, false}}, 3},
+        AlongCase{"OnceAlongACornerAndACurve", Road(), {{0, 0, false, {}}, {30, 1, false, {}}}, 3},
         AlongCase{"ACircleTwoAndAHalfLapsInAFrameAndAHalf",
                   Circle(),
-                  {{10, 0, false}, {11.5, 2.5, false}},
+                  {{10, 0, false, {}}, {11.5, 2.5, false, {}}},
                   12},
-        AlongCase{"ForthAPauseAndBack", Road(), {{0, 0.1, false}, {10, 0.9, false}, {14, 0.9, false}, {20, 0.2, false}}, 8},
-        AlongCase{"BackwardsPastTheStartOfALoop", Circle(), {{0, 0.3, false}, {20, -0.6, false}}, 6},
+        AlongCase{
+            "ForthAPauseAndBack",
+            Road(),
+            {{0, 0.1, false, {}}, {10, 0.9, false, {}}, {14, 0.9, false, {}}, {20, 0.2, false, {}}},
+            8},
+        AlongCase{"BackwardsPastTheStartOfALoop",
+                  Circle(),
+                  {{0, 0.3, false, {}}, {20, -0.6, false, {}}},
+                  6},
         // Each quarter of the circle split into about seven equal parts.
         AlongCase{"ThreeLapsSplitWhereRlottieWouldStray",
                   WideCircle(),
-                  {{0, 0, false}, {59, 3, false}},
+                  {{0, 0, false, {}}, {59, 3, false, {}}},
                   90,
                   0.4},
         AlongCase{"AJumpHeldUntilItHappens",
                   Road(),
-                  {{0, 0.2, true}, {5, 0.7, false}, {9, 0.8, false}},
-                  5}),
+                  {{0, 0.2, true, {}}, {5, 0.7, false, {}}, {9, 0.8, false, {}}},
+                  5},
+        // Eased: each key takes its part of the easing, cut where the point
+        // passes a vertex, in as few keys as the linear motion.
+        AlongCase{"EasedInAndOutAlongACornerAndACurve",
+                  Road(),
+                  {{0, 0, false, EASE_IN_OUT}, {30, 1, false, {}}},
+                  3},
+        AlongCase{"EasedBackwardsAfterAPauseThenLinear",
+                  Road(),
+                  {{0, 0.9, false, {}},
+                   {4, 0.9, false, std::array{0.1, 0.6, 0.3, 1.0}},
+                   {20, 0.05, false, {}},
+                   {26, 0.4, false, {}}},
+                  6},
+        AlongCase{"EasedLapsSplitWhereRlottieWouldStray",
+                  WideCircle(),
+                  {{0, 0, false, EASE_IN_OUT}, {59, 2, false, {}}},
+                  70,
+                  0.4}),
     [](const ::testing::TestParamInfo<AlongCase>& param_info) {
       return std::string(param_info.param.name);
     });

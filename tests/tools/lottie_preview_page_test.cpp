@@ -57,7 +57,8 @@ TEST(LottiePreviewPage, PlaysTheOutputOfflineWithTheFollowerWhereTheFileSays) {
   EXPECT_EQ(state["shown"], FRAME);
   EXPECT_EQ(state["slider"], FRAME);
   EXPECT_TRUE(state["paused"]);
-  EXPECT_EQ(state["path"].get<std::string>().rfind("M", 0), 0u) << state["path"];
+  ASSERT_EQ(state["paths"].size(), 1u) << state["paths"];
+  EXPECT_EQ(state["paths"][0].get<std::string>().rfind("M", 0), 0u) << state["paths"];
   const json* key = nullptr;
   for (const json& k : written["layers"][0]["ks"]["p"]["k"])
     if (k["t"] == FRAME) key = &k["s"];

@@ -52,6 +52,45 @@ TEST(LottieEase, EaseInAndOutIsSlowAtTheEndsAndSymmetric) {
   EXPECT_NEAR(EaseProgress(0.42, 0, 0.58, 1, 0.75), 1 - quarter, 1e-9);
 }
 
+// A key's part of an easing, cut out between two parameters of its cubic and
+// written as an easing of its own, runs over its own span as the whole easing
+// runs over that stretch of time and progress: what lets keys split where a
+// motion passes a vertex keep the motion's easing exactly.
+TEST(LottieEase, APieceOfAnEaseIsTheWholeOverItsOwnSpan) {
+  struct Case {
+    const char* what;
+    refhost::Easing ease;
+    double u0, u1;
+  };
+  const Case cases[] = {
+      {"ease in and out, its middle", {0.42, 0, 0.58, 1}, 0.3, 0.7},
+      {"ease in and out, from its start", {0.42, 0, 0.58, 1}, 0, 0.2},
+      {"ease in and out, to its end", {0.42, 0, 0.58, 1}, 0.85, 1},
+      {"time eased, progress linear", {0, THIRD, 1, 2 * THIRD}, 0.1, 0.6},
+      {"a steep start", {0.1, 0.9, 0.7, 1}, 0.05, 0.5},
+  };
+  for (const Case& c : cases) {
+    const auto piece = refhost::EasePiece(c.ease, c.u0, c.u1);
+    ASSERT_TRUE(piece) << c.what;
+    const auto& e = c.ease;
+    const double x0 = refhost::TimeAtParameter(e, c.u0), x1 = refhost::TimeAtParameter(e, c.u1);
+    const double y0 = EaseProgress(e[0], e[1], e[2], e[3], x0);
+    const double y1 = EaseProgress(e[0], e[1], e[2], e[3], x1);
+    for (double x = 0; x <= 1; x += 1.0 / 32) {
+      const double whole = EaseProgress(e[0], e[1], e[2], e[3], x0 + x * (x1 - x0));
+      const auto& p = *piece;
+      EXPECT_NEAR(EaseProgress(p[0], p[1], p[2], p[3], x), (whole - y0) / (y1 - y0), 1e-9)
+          << c.what << " at " << x;
+    }
+  }
+  // The parameter at which the progress reaches a share: where the cut falls.
+  const refhost::Easing in_out{0.42, 0, 0.58, 1};
+  for (double share : {0.0, 0.1, 0.5, 0.93, 1.0}) {
+    const double x = refhost::TimeAtParameter(in_out, refhost::ParameterAtProgress(in_out, share));
+    EXPECT_NEAR(EaseProgress(0.42, 0, 0.58, 1, x), share, 1e-9) << share;
+  }
+}
+
 TEST(LottieValue, StaticAndKeyframedValuesAtFrames) {
   const std::string linear =
       R"({"a": 1, "k": [{"t": 0, "s": [0, 10]}, {"t": 10, "s": [100, 20]}]})";

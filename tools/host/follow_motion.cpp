@@ -41,6 +41,37 @@ double ValueAt(const output::StreamRecord& stream, A_long time) {
   return before->value.number + (next->value.number - before->value.number) * progress;
 }
 
+// The Offset keyframe span that holds the times from `t0` to `t1`: whether
+// it holds, its easing (none where linear), the values at its keys, and the
+// shares of its time at which `t0` and `t1` fall. None outside the keys, where
+// the value stays.
+struct OffsetSpan {
+  bool hold = false;
+  std::optional<refhost::Easing> easing;
+  double from = 0, to = 0;
+  double x0 = 0, x1 = 1;
+};
+std::optional<OffsetSpan> SpanOf(const output::StreamRecord& stream, A_long t0, A_long t1) {
+  const auto& keys = stream.keyframes;
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+    const output::StreamKeyframe& a = keys[i];
+    const output::StreamKeyframe& b = keys[i + 1];
+    if (a.time > t0 || b.time < t1 || b.time <= a.time) continue;
+    OffsetSpan span;
+    span.hold = a.ease.hold;
+    span.from = a.value.number;
+    span.to = b.value.number;
+    const double width = static_cast<double>(b.time - a.time);
+    span.x0 = static_cast<double>(t0 - a.time) / width;
+    span.x1 = static_cast<double>(t1 - a.time) / width;
+    const refhost::KeyEase ease{a.ease.out_x, a.ease.out_y, b.ease.in_x, b.ease.in_y, false};
+    if (!span.hold && !ease.Linear())
+      span.easing = refhost::Easing{ease.out_x, ease.out_y, ease.in_x, ease.in_y};
+    return span;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& streams,
@@ -67,14 +98,6 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
   const output::StreamRecord* offset =
       Stream(streams, closed ? PARAM_OFFSET_ANGLE : PARAM_OFFSET_PERCENT);
   if (offset == nullptr) return motion;
-  // Keys along the path are linear in time between the Offset's keys (or hold);
-  // an eased span is keyed from the samples instead.
-  for (std::size_t i = 0; i + 1 < offset->keyframes.size(); ++i) {
-    const refhost::KeyEase& from = offset->keyframes[i].ease;
-    const refhost::KeyEase& to = offset->keyframes[i + 1].ease;
-    if (!from.hold && !refhost::KeyEase{from.out_x, from.out_y, to.in_x, to.in_y, false}.Linear())
-      return motion;
-  }
   // The offset as a length along the path: the share of the length that the
   // effect takes it for, laps of a closed path counted on rather than wrapped.
   const double length = lottie::PathLength(shape->geometry);
@@ -85,18 +108,50 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
   lottie::PathMotion path{shape->geometry, {}, 0};
   const auto first = static_cast<A_long>(0);
   const auto end = static_cast<A_long>(time.duration);
-  path.keys.push_back({source.FrameAt(time, first), along(first), false});
-  bool holding = false;  // the key before holds, up to the next
+  std::vector<A_long> times{first};
   for (const output::StreamKeyframe& key : offset->keyframes) {
-    if (key.time <= first) holding = key.ease.hold;
-    if (key.time > first && key.time < end) {
-      path.keys.back().hold = holding;
-      path.keys.push_back({source.FrameAt(time, key.time), along(key.time), false});
-      holding = key.ease.hold;
+    if (key.time > first && key.time < end) times.push_back(key.time);
+  }
+  times.push_back(end);
+  for (std::size_t k = 0; k + 1 < times.size(); ++k) {
+    path.keys.push_back({source.FrameAt(time, times[k]), along(times[k]), false, std::nullopt});
+    const std::optional<OffsetSpan> span = SpanOf(*offset, times[k], times[k + 1]);
+    if (!span) continue;
+    path.keys.back().hold = span->hold;
+    if (!span->easing || span->to == span->from) continue;
+    // An eased span moves along the path as its easing says, where the length
+    // is the Offset's linear share of it: each stretch of the easing's cubic
+    // between the span's ends and the parameters where an easing that
+    // overshoots turns back is a key along the path with its own piece of the
+    // easing, the turn a key of its own. An open path's length stops at its
+    // ends, which no easing says: an Offset past them keys the whole motion
+    // from the samples (as the trail cannot follow it either).
+    const refhost::Easing& e = *span->easing;
+    const double u0 = refhost::ParameterAtTime(e, span->x0);
+    const double u1 = refhost::ParameterAtTime(e, span->x1);
+    std::vector<double> cuts{u0};
+    for (double u : refhost::TurningParameters(e)) {
+      if (u > u0 + 1e-9 && u < u1 - 1e-9) cuts.push_back(u);
+    }
+    cuts.push_back(u1);
+    const double f0 = path.keys.back().time, f1 = source.FrameAt(time, times[k + 1]);
+    for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+      const double value =
+          span->from + (span->to - span->from) * refhost::ProgressAtParameter(e, cuts[j + 1]);
+      if (!closed && (value < 0 || value > 100)) return motion;
+      if (j > 0) {
+        const double x = refhost::TimeAtParameter(e, cuts[j]);
+        const double turn =
+            span->from + (span->to - span->from) * refhost::ProgressAtParameter(e, cuts[j]);
+        path.keys.push_back({std::lerp(f0, f1, (x - span->x0) / (span->x1 - span->x0)),
+                             closed ? turn / 360.0 * length : turn / 100.0 * length, false,
+                             std::nullopt});
+      }
+      path.keys.back().easing = refhost::EasePiece(e, cuts[j], cuts[j + 1]);
+      if (!path.keys.back().easing) return motion;
     }
   }
-  path.keys.back().hold = holding;
-  path.keys.push_back({source.FrameAt(time, end), along(end), false});
+  path.keys.push_back({source.FrameAt(time, end), along(end), false, std::nullopt});
   motion.along = std::move(path);
   return motion;
 }

@@ -526,6 +526,10 @@ FollowRun RunMadeFollow(const LottieScene& made, const LottieOptions& options,
 
 }  // namespace
 
+const refhost::scene::LottieMaskSource& FollowedPath(const FollowRun& run) {
+  return *run.scene.FindMask(LOTTIE_MASK_ID)->lottie;
+}
+
 FollowRun RunLinkedFollow(const LottieOptions& options, const LinkedFollow& linked,
                           const std::filesystem::path& dir, std::ostream& out,
                           lottie::LottieFollowResult* given) {
@@ -542,6 +546,7 @@ std::filesystem::path FollowTarget(const LottieOptions& options) {
 }
 
 void WriteFollowCopy(const LottieOptions& options, const std::string& written, const FollowRun& run,
+                     const std::vector<refhost::scene::LottieMaskSource>& paths,
                      std::ostream& out) {
   const std::filesystem::path target = FollowTarget(options);
   const std::filesystem::path input = std::filesystem::absolute(options.input).lexically_normal();
@@ -559,10 +564,14 @@ void WriteFollowCopy(const LottieOptions& options, const std::string& written, c
   std::filesystem::path preview, page;
   if (options.preview && !run.preview.empty()) {
     preview = *options.preview / (options.input.stem().string() + "-follow-preview.png");
-    copy(run.preview, preview);
+    if (paths.size() == 1) {
+      copy(run.preview, preview);
+    } else {
+      DrawLottiePreview(preview, written, paths);
+    }
     if (const std::optional<std::filesystem::path> script = LottieWebScript()) {
       page = *options.preview / (options.input.stem().string() + "-follow-preview.html");
-      WriteLottiePreviewPage(page, written, *run.scene.FindMask(LOTTIE_MASK_ID)->lottie, *script);
+      WriteLottiePreviewPage(page, written, paths, *script);
     }
   }
   std::string where;
@@ -609,7 +618,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
     FollowTarget(options);
     const WorkingFolder staging("thimbleroute-lottie");
     const FollowRun run = RunMadeFollow(made, options, staging.Path() / "run", out, given);
-    WriteFollowCopy(options, run.written, run, out);
+    WriteFollowCopy(options, run.written, run, {FollowedPath(run)}, out);
   } catch (const std::exception& e) {
     if (given != nullptr) {
       *given = {};

@@ -80,6 +80,9 @@ struct FollowRun {
   std::filesystem::path preview;
 };
 
+// The path a run followed, as its scene took it from the file.
+const refhost::scene::LottieMaskSource& FollowedPath(const FollowRun& run);
+
 // Runs one linked follow in `dir`; its lines go to `out`. Throws
 // std::runtime_error with a one-line reason.
 // The followers' reports, notes and warnings go to `given` too, when given.
@@ -88,10 +91,12 @@ FollowRun RunLinkedFollow(const LottieOptions& options, const LinkedFollow& link
                           refhost::lottie::LottieFollowResult* given);
 // Where the copy goes (--out, or beside the input); throws when that is the input.
 std::filesystem::path FollowTarget(const LottieOptions& options);
-// Writes `written` as the copy (a package where the input or --out is one) and
-// the preview from `run` where --preview asks for it; says what it wrote.
+// Writes `written` as the copy (a package where the input or --out is one) and,
+// where --preview asks for it, the preview with `paths` outlined: `run`'s own
+// sheet where that is its one path, else one drawn anew, since a run's sheet
+// outlines only its own path. Says what it wrote.
 void WriteFollowCopy(const LottieOptions& options, const std::string& written, const FollowRun& run,
-                     std::ostream& out);
+                     const std::vector<refhost::scene::LottieMaskSource>& paths, std::ostream& out);
 
 // `lottie FILE` with no --path: lottie_effect_command.cpp.
 int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::ostream& err,

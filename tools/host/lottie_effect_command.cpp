@@ -378,6 +378,8 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
     }
     const WorkingFolder staging("thimbleroute-lottie");
     std::optional<FollowRun> last;
+    // Each instance's path, once, for the preview to outline them all.
+    std::vector<refhost::scene::LottieMaskSource> paths;
     int runs = 0;
     const lottie::Document original = *document;
     for (const Plan& plan : plans) {
@@ -417,6 +419,7 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
         }
         json root = json::parse(run.written);
         if (first) {
+          paths.push_back(FollowedPath(run));
           if (auto stale = StaleBake(instance, rows, original.FrameRate())) {
             out << "  warning: " << *stale << "\n";
             if (given != nullptr) given->warnings.push_back(*stale);
@@ -436,7 +439,7 @@ int LottieEffectsCommand(const LottieOptions& options, std::ostream& out, std::o
                                ": no layer is linked to the effect, so nothing follows; name one "
                                "with --effect NAME --follower LAYER");
     }
-    WriteFollowCopy(options, last->written, *last, out);
+    WriteFollowCopy(options, last->written, *last, paths, out);
   } catch (const std::exception& e) {
     if (given != nullptr) {
       *given = {};

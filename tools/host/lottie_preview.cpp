@@ -57,6 +57,30 @@ output::MaskGeometry OutlineAt(const lottie::Document& document, const lottie::L
   return outline;
 }
 
+// A path to outline: its shape and the layers that carry it, and the whole
+// frames of the file's own frames that its layer spans. Only a path of the main
+// composition runs on the player's frames; one inside a precomposition runs on
+// that composition's clock, so it is not outlined.
+struct Outlined {
+  lottie::LottiePath path;
+  std::vector<lottie::LayerInfo> chain;
+  double first = 0, last = -1;
+  bool drawn = false;
+
+  explicit Outlined(const refhost::scene::LottieMaskSource& source)
+      : path(lottie::FindPath(*source.document, source.pointer)),
+        chain(lottie::ParentChain(*source.document, source.layer)),
+        first(std::max(source.layer.FirstWholeFrame(), source.document->InPoint())),
+        last(std::min(source.layer.EndWholeFrame(), source.document->OutPoint()) - 1),
+        drawn(source.layer.composition == "/layers") {}
+};
+
+std::vector<Outlined> OutlinedPaths(const std::vector<refhost::scene::LottieMaskSource>& paths) {
+  std::vector<Outlined> outlined;
+  for (const refhost::scene::LottieMaskSource& source : paths) outlined.emplace_back(source);
+  return outlined;
+}
+
 // An outline as SVG path data, in the composition's pixels.
 std::string SvgPath(const output::MaskGeometry& outline) {
   const std::vector<output::MaskVertex>& v = outline.vertices;
@@ -81,20 +105,30 @@ std::string SvgPath(const output::MaskGeometry& outline) {
 // follows the playhead and moves it; the path is drawn at each whole frame.
 constexpr const char* PAGE_SCRIPT = R"(
 const data = JSON.parse(document.getElementById('animation').textContent);
-const outline = JSON.parse(document.getElementById('outline').textContent);
+const outlines = JSON.parse(document.getElementById('outline').textContent);
 const slider = document.getElementById('frame');
 const label = document.getElementById('label');
 const button = document.getElementById('play');
-const path = document.getElementById('path');
+const overlay = document.getElementById('overlay');
+const paths = outlines.map(() => {
+  const path = document.createElementNS('http://www.w3.org/2000/svg', 'path');
+  for (const [name, value] of [['fill', 'none'], ['stroke', '#00b4ff'], ['stroke-width', '2'],
+                               ['stroke-dasharray', '6 4']])
+    path.setAttribute(name, value);
+  overlay.appendChild(path);
+  return path;
+});
 const anim = lottie.loadAnimation({ container: document.getElementById('player'),
   renderer: 'svg', loop: true, autoplay: true, animationData: data });
 function show(frame) {
   const whole = Math.round(frame);
   slider.value = whole;
   label.textContent = 'frame ' + whole + ' (' + (whole / data.fr).toFixed(2) + ' s)';
-  const inside = whole >= outline.first && whole <= outline.last;
-  const d = outline.d.length === 1 ? outline.d[0] : outline.d[whole - outline.first];
-  path.setAttribute('d', inside && d ? d : '');
+  outlines.forEach((outline, i) => {
+    const inside = whole >= outline.first && whole <= outline.last;
+    const d = outline.d.length === 1 ? outline.d[0] : outline.d[whole - outline.first];
+    paths[i].setAttribute('d', inside && d ? d : '');
+  });
 }
 anim.addEventListener('enterFrame', () => show(anim.currentFrame + data.ip));
 button.addEventListener('click', () => {
@@ -148,24 +182,22 @@ std::optional<std::filesystem::path> LottieWebScript() {
 }
 
 void WriteLottiePreviewPage(const std::filesystem::path& page, const std::string& animation,
-                            const refhost::scene::LottieMaskSource& source,
+                            const std::vector<refhost::scene::LottieMaskSource>& paths,
                             const std::filesystem::path& player_script) {
-  const lottie::Document& document = *source.document;
-  const lottie::LottiePath path = lottie::FindPath(document, source.pointer);
-  const std::vector<lottie::LayerInfo> chain = lottie::ParentChain(document, source.layer);
-  const double first = std::max(source.layer.FirstWholeFrame(), document.InPoint());
-  const double last = std::min(source.layer.EndWholeFrame(), document.OutPoint()) - 1;
-  nlohmann::json outline = {{"first", first}, {"last", last}, {"d", nlohmann::json::array()}};
-  // As on the contact sheet, only a path of the main composition runs on the
-  // player's frames.
-  if (source.layer.composition == "/layers" && last >= first) {
-    std::vector<std::string> paths;
-    for (double frame = first; frame <= last; ++frame)
-      paths.push_back(SvgPath(OutlineAt(document, path, chain, frame, 1.0)));
-    const bool still = std::all_of(paths.begin(), paths.end(),
-                                   [&](const std::string& d) { return d == paths.front(); });
-    if (still) paths.resize(1);
-    outline["d"] = paths;
+  const lottie::Document& document = *paths.at(0).document;
+  nlohmann::json outlines = nlohmann::json::array();
+  for (const Outlined& o : OutlinedPaths(paths)) {
+    nlohmann::json outline = {{"first", o.first}, {"last", o.last}, {"d", nlohmann::json::array()}};
+    if (o.drawn && o.last >= o.first) {
+      std::vector<std::string> d;
+      for (double frame = o.first; frame <= o.last; ++frame)
+        d.push_back(SvgPath(OutlineAt(document, o.path, o.chain, frame, 1.0)));
+      const bool still =
+          std::all_of(d.begin(), d.end(), [&](const std::string& one) { return one == d.front(); });
+      if (still) d.resize(1);
+      outline["d"] = d;
+    }
+    outlines.push_back(std::move(outline));
   }
   const int width = document.Width();
   const int height = document.Height();
@@ -192,8 +224,7 @@ void WriteLottiePreviewPage(const std::filesystem::path& page, const std::string
           "\">\n"
           "<div id=\"player\"></div>\n<svg id=\"overlay\" viewBox=\"" +
           view +
-          "\"><path id=\"path\" fill=\"none\" stroke=\"#00b4ff\" stroke-width=\"2\" "
-          "stroke-dasharray=\"6 4\"/></svg>\n</div>\n"
+          "\"></svg>\n</div>\n"
           "<div id=\"controls\" style=\"width:" +
           std::to_string(width) +
           "px\">"
@@ -205,7 +236,7 @@ void WriteLottiePreviewPage(const std::filesystem::path& page, const std::string
           "\"></script>\n"
           "<script id=\"animation\" type=\"application/json\">" +
           ScriptSafe(animation) + "</script>\n<script id=\"outline\" type=\"application/json\">" +
-          ScriptSafe(outline.dump()) + "</script>\n<script>" + PAGE_SCRIPT +
+          ScriptSafe(outlines.dump()) + "</script>\n<script>" + PAGE_SCRIPT +
           "</script>\n</body>\n</html>\n";
 
   output::WriteFileAtomically(
@@ -217,17 +248,15 @@ void WriteLottiePreviewPage(const std::filesystem::path& page, const std::string
 }
 
 void DrawLottiePreview(const std::filesystem::path& file, const std::string& animation,
-                       const refhost::scene::LottieMaskSource& source) {
+                       const std::vector<refhost::scene::LottieMaskSource>& paths) {
   const output::LottiePlayer player(animation);
-  const lottie::Document& document = *source.document;
-  const lottie::LottiePath path = lottie::FindPath(document, source.pointer);
-  // Only the main composition's frames are the player's frames; a path inside a
-  // precomposition runs on that composition's clock, so it is not outlined.
-  const bool outlined = source.layer.composition == "/layers";
-
-  const std::vector<lottie::LayerInfo> chain = lottie::ParentChain(document, source.layer);
-  const double first = std::max(source.layer.FirstWholeFrame(), document.InPoint());
-  const double last = std::min(source.layer.EndWholeFrame(), document.OutPoint()) - 1;
+  const lottie::Document& document = *paths.at(0).document;
+  const std::vector<Outlined> outlined = OutlinedPaths(paths);
+  double first = outlined.front().first, last = outlined.front().last;
+  for (const Outlined& o : outlined) {
+    first = std::min(first, o.first);
+    last = std::max(last, o.last);
+  }
   const int width = std::min(player.Width(), MAX_RENDER_WIDTH);
   const double scale = player.Width() > 0 ? static_cast<double>(width) / player.Width() : 1.0;
   const int height = std::max(1, static_cast<int>(std::lround(player.Height() * scale)));
@@ -243,7 +272,10 @@ void DrawLottiePreview(const std::filesystem::path& file, const std::string& ani
     char label[48];
     std::snprintf(label, sizeof label, "frame %g (%.2f s)", frame, frame / document.FrameRate());
     cell.label = label;
-    if (outlined) cell.outlines.push_back(OutlineAt(document, path, chain, frame, scale));
+    for (const Outlined& o : outlined) {
+      if (o.drawn && frame >= o.first && frame <= o.last)
+        cell.outlines.push_back(OutlineAt(document, o.path, o.chain, frame, scale));
+    }
     cells.push_back(std::move(cell));
   }
   output::DrawContactSheet(file, cells, std::max(1, std::min(PREVIEW_COLUMNS, count)),

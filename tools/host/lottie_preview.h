@@ -6,17 +6,19 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "refhost/scene/scene.h"
 
 namespace thimbleroute_cli {
 
-// Frames of the path layer's span, evenly spread, drawn by the player from
-// `animation` (the written file's text), with the path (at each frame's shape and
-// under its layer's transform) outlined when it lies in the file's main
-// composition. PNG, whole or not at all; throws on a file the player cannot read.
+// Frames of the path layers' spans, evenly spread, drawn by the player from
+// `animation` (the written file's text), with each path (at each frame's shape
+// and under its layer's transform) outlined where its layer is and it lies in the
+// file's main composition. PNG, whole or not at all; throws on a file the player
+// cannot read.
 void DrawLottiePreview(const std::filesystem::path& file, const std::string& animation,
-                       const refhost::scene::LottieMaskSource& source);
+                       const std::vector<refhost::scene::LottieMaskSource>& paths);
 
 // lottie-web's script from the pinned web players, when this program was built
 // with them and they are still installed.
@@ -27,11 +29,11 @@ inline constexpr const char* PREVIEW_PLAYER_SCRIPT = "lottie.min.js";
 
 // An HTML page that plays `animation` (the written file's text, kept in the page)
 // in lottie-web, offline: `player_script` is copied beside the page, and nothing
-// is fetched. Play/pause, a slider over the frames, and the path (at each frame's
-// shape, under its layer's transform) drawn over the animation when it lies in
-// the file's main composition. Each file whole or not at all.
+// is fetched. Play/pause, a slider over the frames, and each path (at each
+// frame's shape, under its layer's transform) drawn over the animation when it
+// lies in the file's main composition. Each file whole or not at all.
 void WriteLottiePreviewPage(const std::filesystem::path& page, const std::string& animation,
-                            const refhost::scene::LottieMaskSource& source,
+                            const std::vector<refhost::scene::LottieMaskSource>& paths,
                             const std::filesystem::path& player_script);
 
 }  // namespace thimbleroute_cli

@@ -536,7 +536,7 @@ class SceneRun {
       output::WriteTextAtomically(folder_.Stage(summary.file), text);
       if (write.preview) {
         summary.preview = scene::LottiePreviewPath(step);
-        DrawLottiePreview(folder_.Stage(summary.preview), text, source);
+        DrawLottiePreview(folder_.Stage(summary.preview), text, {source});
       }
     } catch (const refhost::lottie::LottieError& e) {
       throw RunFailure(At(step.where) + e.what());
