@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <cstdio>
 #include <limits>
@@ -538,109 +539,99 @@ int ParentIndex(json& root, const LayerInfo& path_layer) {
 }
 
 // Writes one follower into `root`, parented to the layer with index `path_index`.
-FollowReport WriteOne(json& root, int path_index, const Document& document,
-                      const LayerInfo& path_layer, const LayerInfo& follower,
-                      const FollowRequest& request, const FollowMotion& motion,
-                      std::vector<std::string>& notes, const std::string& prefix) {
-  json& layer = root[json::json_pointer(follower.pointer)];
-  auto note = [&](const std::string& text) { notes.push_back(prefix + text); };
-  const json original_rotation = layer.contains("ks") && layer["ks"].is_object() &&
-                                         layer["ks"].contains("r")
-                                     ? layer["ks"]["r"]
-                                     : json();
-  const std::optional<LayerInfo> old_parent = ParentOf(document, follower);
-  const std::vector<LayerInfo> old_chain =
-      old_parent ? ParentChain(document, *old_parent) : std::vector<LayerInfo>{};
+// One follower being written: the file, the layer, what it follows and how, its
+// parents before and after, and where its notes go.
+struct FollowerWriting {
+  FollowerWriting(const Document& in, const LayerInfo& layer, const FollowRequest& asked,
+                  std::function<void(const std::string&)> noted)
+      : document(in), follower(layer), request(asked), note(std::move(noted)) {}
+  const Document& document;
+  const LayerInfo& follower;
+  const FollowRequest& request;
+  std::function<void(const std::string&)> note;
+  std::vector<LayerInfo> old_chain, new_chain;
+  int dimensions = 2;  // its position's: 3 keeps the depth it had
+  double depth = 0.0;
+};
+
+// Takes the follower over before any key is written: its parent becomes the
+// path's layer (unless it keeps its own), auto-orient goes off, and what its
+// position and rotation held is said; a position in 3D keeps its depth.
+void TakeOver(json& layer, int path_index, const LayerInfo& path_layer, FollowerWriting& w) {
+  const std::optional<LayerInfo> old_parent = ParentOf(w.document, w.follower);
+  w.old_chain = old_parent ? ParentChain(w.document, *old_parent) : std::vector<LayerInfo>{};
   // Kept in its own parent's space, the follower's chain stays what it was, and
   // so do its scale and what its parents turn it by.
-  const std::vector<LayerInfo> new_chain =
-      request.keep_parent ? old_chain : ParentChain(document, path_layer);
-  if (!request.keep_parent) {
-    if (follower.parent && *follower.parent != path_index) {
-      note("its parent (#" + std::to_string(*follower.parent) +
-           ") was replaced by the path's layer");
+  w.new_chain = w.request.keep_parent ? w.old_chain : ParentChain(w.document, path_layer);
+  if (!w.request.keep_parent) {
+    if (w.follower.parent && *w.follower.parent != path_index) {
+      w.note("its parent (#" + std::to_string(*w.follower.parent) +
+             ") was replaced by the path's layer");
     }
     layer["parent"] = path_index;
   }
-  // Where the rotation is to show the Angle as it is on screen, the headings are
-  // taken into the new parents' terms: their turn, mirror and uneven scale undone.
-  FollowMotion own_motion;
-  if (request.angle_as_is && !request.keep_parent) {
-    own_motion = motion;
-    for (FollowSample& sample : own_motion.samples) {
-      sample.angle = HeadingUnder(document, new_chain, sample.frame,
-                                  sample.angle + ChainRotation(document, old_chain, sample.frame));
-    }
-  }
-  const FollowMotion& moved = request.angle_as_is && !request.keep_parent ? own_motion : motion;
-  const std::vector<FollowSample> whole = WholeFrames(moved);
-  const bool compact = request.keys == KeyMode::COMPACT && !moved.samples.empty();
-  const std::vector<FollowSample>& samples = compact ? moved.samples : whole;
-
   json& ks = layer["ks"];
   if (!ks.is_object()) ks = json::object();
   if (const json* ao = Find(layer, "ao"); ao != nullptr && ao->is_number() && *ao != 0) {
     layer["ao"] = 0;
-    note(request.orient == Orient::NONE
-             ? "auto-orient was turned off (the follower keeps its rotation)"
-             : "auto-orient was turned off (the baked rotation turns it)");
+    w.note(w.request.orient == Orient::NONE
+               ? "auto-orient was turned off (the follower keeps its rotation)"
+               : "auto-orient was turned off (the baked rotation turns it)");
   }
-
   // Position: the baked points. A split position becomes one.
-  int dimensions = 2;
-  double depth = 0.0;
   if (const json* p = Find(ks, "p"); p != nullptr) {
     if (const json* split = Find(*p, "s"); split != nullptr && split->is_boolean() && *split) {
-      note("its split position was replaced");
+      w.note("its split position was replaced");
     } else {
-      if (HasExpression(*p)) note("the expression on its position was removed");
+      if (HasExpression(*p)) w.note("the expression on its position was removed");
       if (std::size_t n = KeyframeCount(*p)) {
-        note("its " + std::to_string(n) + " position keyframe(s) were replaced");
+        w.note("its " + std::to_string(n) + " position keyframe(s) were replaced");
       } else if (const json* k = Find(*p, "k");
                  k != nullptr && k->is_array() && k->size() >= 3 && (*k)[2].is_number()) {
-        dimensions = 3;
-        depth = (*k)[2].get<double>();
+        w.dimensions = 3;
+        w.depth = (*k)[2].get<double>();
       }
     }
   }
-  if (const json* r = Find(ks, "r"); r != nullptr && request.orient != Orient::NONE) {
-    if (HasExpression(*r)) note("the expression on its rotation was removed");
+  if (const json* r = Find(ks, "r"); r != nullptr && w.request.orient != Orient::NONE) {
+    if (HasExpression(*r)) w.note("the expression on its rotation was removed");
     if (std::size_t n = KeyframeCount(*r))
-      note("its " + std::to_string(n) + " rotation keyframe(s) were replaced");
+      w.note("its " + std::to_string(n) + " rotation keyframe(s) were replaced");
   }
+}
 
-  // One linear keyframe a whole frame: the bake as it is.
-  const Turning whole_turning = TurningOf(whole, follower, request);
-  json every_position = {{"a", 0}, {"k", json::array({0.0, 0.0})}};
-  json every_rotation = {{"a", 0}, {"k", -request.turn}};
-  if (!whole.empty()) {
-    json keys = json::array();
-    for (const FollowSample& sample : whole) {
-      keys.push_back(Keyframe(follower.LocalFrame(sample.frame),
-                              PositionValue(sample.x, sample.y, dimensions, depth)));
-    }
-    every_position = Settled(Keyframes(std::move(keys)));
-    std::vector<double> times;
-    std::vector<json> values;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-      times.push_back(follower.LocalFrame(whole[i].frame));
-      values.push_back(json::array({whole_turning.orientation.rotations[i]}));
-    }
-    every_rotation = Settled(Keyframes(TrackKeys(times, values, whole_turning.rotation_jumps)));
+// The bake's motion with its headings as the follower's new parents see them,
+// where the rotation is to show the Angle as it is on screen: their turn, mirror
+// and uneven scale undone.
+FollowMotion MotionUnderNewParents(const FollowerWriting& w, const FollowMotion& motion) {
+  FollowMotion moved = motion;
+  if (!w.request.angle_as_is || w.request.keep_parent) return moved;
+  for (FollowSample& sample : moved.samples) {
+    sample.angle = HeadingUnder(w.document, w.new_chain, sample.frame,
+                                sample.angle + ChainRotation(w.document, w.old_chain, sample.frame));
   }
+  return moved;
+}
 
-  // Scale: a child is scaled by its parents, so the follower's own scale is divided
-  // by what the path's layer and its parents add, and multiplied by what it had
-  // from its old parents, axis by axis. Where any of these scales is animated, the
-  // follower's scale is keyed too.
-  bool animated = TransformAnimated(document, follower, "s");
-  for (const auto* chain : {&old_chain, &new_chain}) {
-    for (const LayerInfo& l : *chain) animated = animated || TransformAnimated(document, l, "s");
+// Scale: a child is scaled by its parents, so the follower's own scale is divided
+// by what the path's layer and its parents add, and multiplied by what it had
+// from its old parents, axis by axis. Where any of these scales is animated, the
+// follower's scale is keyed too.
+class ScaleKeeping {
+ public:
+  explicit ScaleKeeping(const FollowerWriting& w) : w_(w) {
+    animated_ = TransformAnimated(w.document, w.follower, "s");
+    for (const auto* chain : {&w.old_chain, &w.new_chain}) {
+      for (const LayerInfo& l : *chain)
+        animated_ = animated_ || TransformAnimated(w.document, l, "s");
+    }
   }
-  auto compensated = [&](double frame) -> std::array<double, 2> {
-    const std::array<double, 2> own = ScaleOf(document, follower, frame);
-    const std::array<double, 2> before = ChainScale(document, old_chain, frame);
-    const std::array<double, 2> after = ChainScale(document, new_chain, frame);
+  bool Animated() const { return animated_; }
+
+  std::array<double, 2> Compensated(double frame) const {
+    const std::array<double, 2> own = ScaleOf(w_.document, w_.follower, frame);
+    const std::array<double, 2> before = ChainScale(w_.document, w_.old_chain, frame);
+    const std::array<double, 2> after = ChainScale(w_.document, w_.new_chain, frame);
     std::array<double, 2> scale{};
     for (int axis = 0; axis < 2; ++axis) {
       // Under a parent scaled to nothing the follower is not seen at all; its
@@ -648,166 +639,232 @@ FollowReport WriteOne(json& root, int path_index, const Document& document,
       scale[axis] = after[axis] == 0.0 ? own[axis] : own[axis] * before[axis] / after[axis];
     }
     return scale;
-  };
+  }
+
   // Mirrored art has its x scale negated, switched where Orientate says.
-  auto scale_value = [](std::array<double, 2> s, bool mirrored) {
+  static json Value(std::array<double, 2> s, bool mirrored) {
     return json::array({(mirrored ? -s[0] : s[0]) * 100.0, s[1] * 100.0, 100.0});
-  };
-  auto scale_jumps = [&](const std::vector<FollowSample>& from, const Turning& turning) {
+  }
+
+  std::vector<Jump> Jumps(const std::vector<FollowSample>& from, const Turning& turning) const {
     std::vector<Jump> jumps;
     for (const MirrorSwitch& s : turning.orientation.switches) {
       const std::size_t i = s.after_sample;
       const double span = from[i + 1].frame - from[i].frame;
       const double share = span != 0 ? (s.frame - from[i].frame) / span : 1.0;
-      const std::array<double, 2> a = compensated(from[i].frame), b = compensated(from[i + 1].frame);
+      const std::array<double, 2> a = Compensated(from[i].frame), b = Compensated(from[i + 1].frame);
       const std::array<double, 2> at{std::lerp(a[0], b[0], share), std::lerp(a[1], b[1], share)};
-      jumps.push_back({i, follower.LocalFrame(s.frame), scale_value(at, !s.mirrored),
-                       scale_value(at, s.mirrored)});
+      jumps.push_back({i, w_.follower.LocalFrame(s.frame), Value(at, !s.mirrored),
+                       Value(at, s.mirrored)});
     }
     return jumps;
-  };
-  const Turning turning = compact ? TurningOf(samples, follower, request) : whole_turning;
-  const bool mirrors = !turning.orientation.switches.empty() ||
-                       (!turning.orientation.mirrored.empty() && turning.orientation.mirrored[0]);
-  std::optional<json> every_scale;
-  if (animated && !whole.empty()) {
-    std::vector<double> times;
-    std::vector<json> values;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-      times.push_back(follower.LocalFrame(whole[i].frame));
-      values.push_back(scale_value(compensated(whole[i].frame), whole_turning.orientation.mirrored[i]));
-    }
-    every_scale = Settled(Keyframes(TrackKeys(times, values, scale_jumps(whole, whole_turning))));
   }
 
-  FollowReport report;
-  report.every_frame_keys = whole.size();
-  report.every_frame_bytes = every_position.dump().size() + every_rotation.dump().size() +
-                             (every_scale ? every_scale->dump().size() : 0);
-  if (!compact) {
-    ks["p"] = std::move(every_position);
-    ks["r"] = std::move(every_rotation);
-    if (every_scale) ks["s"] = std::move(*every_scale);
+ private:
+  const FollowerWriting& w_;
+  bool animated_ = false;
+};
+
+// One linear keyframe a whole frame: the bake as it is.
+struct EveryFrameKeys {
+  json position, rotation;
+  std::optional<json> scale;
+  std::size_t Bytes() const {
+    return position.dump().size() + rotation.dump().size() + (scale ? scale->dump().size() : 0);
+  }
+};
+
+EveryFrameKeys EveryFrame(const FollowerWriting& w, const std::vector<FollowSample>& whole,
+                          const Turning& turning, const ScaleKeeping& scale) {
+  EveryFrameKeys every{{{"a", 0}, {"k", json::array({0.0, 0.0})}}, {{"a", 0}, {"k", -w.request.turn}}, {}};
+  if (whole.empty()) return every;
+  json keys = json::array();
+  std::vector<double> times;
+  for (const FollowSample& sample : whole) {
+    times.push_back(w.follower.LocalFrame(sample.frame));
+    keys.push_back(Keyframe(times.back(), PositionValue(sample.x, sample.y, w.dimensions, w.depth)));
+  }
+  every.position = Settled(Keyframes(std::move(keys)));
+  std::vector<json> rotations, scales;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    rotations.push_back(json::array({turning.orientation.rotations[i]}));
+    if (scale.Animated())
+      scales.push_back(ScaleKeeping::Value(scale.Compensated(whole[i].frame), turning.orientation.mirrored[i]));
+  }
+  every.rotation = Settled(Keyframes(TrackKeys(times, rotations, turning.rotation_jumps)));
+  if (scale.Animated())
+    every.scale = Settled(Keyframes(TrackKeys(times, scales, scale.Jumps(whole, turning))));
+  return every;
+}
+
+// Compact keys within the tolerance: the position along the path's own curves
+// where the bake moves along it (else simplified from the samples), the rotation
+// eased, and an animated scale simplified; the worst deviations into `report`.
+void WriteCompactKeys(json& ks, const FollowerWriting& w, const FollowMotion& motion,
+                      const std::vector<FollowSample>& whole, const std::vector<FollowSample>& samples,
+                      const Turning& turning, const ScaleKeeping& scale, FollowReport& report) {
+  // A layer pixel is as many composition pixels as the path layer and its
+  // parents scale it by, at most.
+  double magnification = 0;
+  for (const FollowSample& sample : whole) {
+    const std::array<double, 2> s = ChainScale(w.document, w.new_chain, sample.frame);
+    magnification = std::max({magnification, std::abs(s[0]), std::abs(s[1])});
+  }
+  if (!(magnification > 0)) magnification = 1;
+  const double pixels = w.request.tolerance.pixels / magnification;
+  const double degrees = w.request.tolerance.degrees;
+
+  std::vector<PointSample> points;
+  std::vector<ScalarSample> turns;
+  const std::vector<double>& rotations = turning.orientation.rotations;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = w.follower.LocalFrame(samples[i].frame);
+    points.push_back({t, samples[i].x, samples[i].y, false});
+    turns.push_back({t, rotations[i], false});
+  }
+  turns = WithJumps(turns, turning.rotation_jumps);
+
+  std::vector<PointKey> position;
+  if (motion.along) {
+    PathMotion along = *motion.along;
+    for (PathMotion::Key& key : along.keys) key.time = w.follower.LocalFrame(key.time);
+    // rlottie's estimate of a key's length: within RLOTTIE_PIXELS for it.
+    along.tolerance = RLOTTIE_PIXELS / magnification;
+    position = Rounded(PathKeys(along), pixels);
   } else {
-    // A layer pixel is as many composition pixels as the path layer and its
-    // parents scale it by, at most.
-    double magnification = 0;
-    for (const FollowSample& sample : whole) {
-      const std::array<double, 2> s = ChainScale(document, new_chain, sample.frame);
-      magnification = std::max({magnification, std::abs(s[0]), std::abs(s[1])});
-    }
-    if (!(magnification > 0)) magnification = 1;
-    const double pixels = request.tolerance.pixels / magnification;
-    const double degrees = request.tolerance.degrees;
-
-    std::vector<PointSample> points;
-    std::vector<ScalarSample> turns;
-    const std::vector<double>& rotations = turning.orientation.rotations;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const double t = follower.LocalFrame(samples[i].frame);
-      points.push_back({t, samples[i].x, samples[i].y, false});
-      turns.push_back({t, rotations[i], false});
-    }
-    turns = WithJumps(turns, turning.rotation_jumps);
-
-    std::vector<PointKey> position;
-    if (motion.along) {
-      PathMotion along = *motion.along;
-      for (PathMotion::Key& key : along.keys) key.time = follower.LocalFrame(key.time);
-      // rlottie's estimate of a key's length: within RLOTTIE_PIXELS for it.
-      along.tolerance = RLOTTIE_PIXELS / magnification;
-      position = Rounded(PathKeys(along), pixels);
-    } else {
-      position = Rounded(SimplifiedKeys(points, 0.8 * pixels), pixels);
-    }
-    Deviation off = DeviationFrom(position, points);
-    if (off.worst > pixels) {
-      const std::size_t spans = KeyFromSamples(position, points, pixels);
-      note(std::to_string(spans) + " span(s) of its position left the bake by up to " +
+    position = Rounded(SimplifiedKeys(points, 0.8 * pixels), pixels);
+  }
+  Deviation off = DeviationFrom(position, points);
+  if (off.worst > pixels) {
+    const std::size_t spans = KeyFromSamples(position, points, pixels);
+    w.note(std::to_string(spans) + " span(s) of its position left the bake by up to " +
            Number(off.worst * magnification) + " px (at frame " +
            Number(samples[off.sample].frame) + "); the bake's samples key them instead");
-      off = DeviationFrom(position, points);
-    }
-    // A steadily turning heading is a curve in time: eased keys follow it far
-    // longer than straight ones.
-    std::vector<ScalarKey> rotation = EasedKeys(turns, 0.8 * degrees);
-    std::vector<double> sample_times;
-    for (const PointSample& point : points) sample_times.push_back(point.time);
-    KeepJumpTimes(rotation, JumpTimes(turning.rotation_jumps, sample_times));
-    report.worst_pixels = off.worst * magnification;
-    report.worst_degrees = DeviationFrom(rotation, turns).worst;
-    if (report.worst_pixels > request.tolerance.pixels)
-      note("its position is up to " + Number(report.worst_pixels) + " px from the bake");
-    if (report.worst_degrees > degrees)
-      note("its rotation is up to " + Number(report.worst_degrees) + " degrees from the bake");
-
-    ks["p"] = Settled(PositionKeys(position, dimensions, depth));
-    ks["r"] = Settled(
-        CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); }));
-    if (animated) {
-      // Each axis keyed apart would need two tracks; the x and y together as a
-      // point, the mirror's jumps put in as for the rotation.
-      std::vector<ScalarSample> xs, ys;
-      for (std::size_t i = 0; i < samples.size(); ++i) {
-        const json v = scale_value(compensated(samples[i].frame), turning.orientation.mirrored[i]);
-        xs.push_back({points[i].time, v[0].get<double>(), false});
-        ys.push_back({points[i].time, v[1].get<double>(), false});
-      }
-      std::vector<Jump> x_jumps = scale_jumps(samples, turning), y_jumps = x_jumps;
-      for (Jump& j : x_jumps) {
-        j.before = json::array({j.before[0]});
-        j.after = json::array({j.after[0]});
-      }
-      for (Jump& j : y_jumps) {
-        j.before = json::array({j.before[1]});
-        j.after = json::array({j.after[1]});
-      }
-      xs = WithJumps(xs, x_jumps);
-      ys = WithJumps(ys, y_jumps);
-      std::vector<PointSample> scales;
-      for (std::size_t i = 0; i < xs.size(); ++i)
-        scales.push_back({xs[i].time, xs[i].value, ys[i].value, xs[i].jump});
-      // Scales in per cent, kept to a hundredth of one.
-      std::vector<PointKey> scale = Rounded(SimplifiedKeys(scales, 0.008), 0.01);
-      KeepJumpTimes(scale, JumpTimes(x_jumps, sample_times));
-      ks["s"] = Settled(CompactKeys(scale, [](const PointKey& k) {
-        return ShortValue({k.x, k.y, 100.0});
-      }));
-    }
+    off = DeviationFrom(position, points);
   }
-  if (request.orient == Orient::NONE) KeepRotation(document, follower, old_chain, new_chain, whole,
-                                                   original_rotation, ks, note);
-  // The keys as written: none on a property that never changes.
-  report.position_keys = KeyframeCount(ks["p"]);
-  report.rotation_keys = ks.contains("r") ? KeyframeCount(ks["r"]) : 0;
-  report.scale_keys = animated && !whole.empty() ? KeyframeCount(ks["s"]) : 0;
-  report.bytes = ks["p"].dump().size() + (ks.contains("r") ? ks["r"].dump().size() : 0) +
-                 (animated && !whole.empty() ? ks["s"].dump().size() : 0);
+  // A steadily turning heading is a curve in time: eased keys follow it far
+  // longer than straight ones.
+  std::vector<ScalarKey> rotation = EasedKeys(turns, 0.8 * degrees);
+  std::vector<double> sample_times;
+  for (const PointSample& point : points) sample_times.push_back(point.time);
+  KeepJumpTimes(rotation, JumpTimes(turning.rotation_jumps, sample_times));
+  report.worst_pixels = off.worst * magnification;
+  report.worst_degrees = DeviationFrom(rotation, turns).worst;
+  if (report.worst_pixels > w.request.tolerance.pixels)
+    w.note("its position is up to " + Number(report.worst_pixels) + " px from the bake");
+  if (report.worst_degrees > degrees)
+    w.note("its rotation is up to " + Number(report.worst_degrees) + " degrees from the bake");
 
-  const double first_frame = whole.empty() ? path_layer.in_point : whole.front().frame;
-  const std::array<double, 2> own = ScaleOf(document, follower, first_frame);
-  const std::array<double, 2> kept = compensated(first_frame);
-  if (animated && !whole.empty()) {
-    note("its scale was keyed " + std::string(compact ? "" : "at every frame ") +
-         "to keep its size on screen under the path's animated scale");
-  } else if (mirrors && !whole.empty()) {
-    // The same scale throughout, its x sign held between the switches.
+  ks["p"] = Settled(PositionKeys(position, w.dimensions, w.depth));
+  ks["r"] = Settled(CompactKeys(rotation, [](const ScalarKey& k) { return ShortValue({k.value}); }));
+  if (!scale.Animated()) return;
+  // Each axis keyed apart would need two tracks; the x and y together as a
+  // point, the mirror's jumps put in as for the rotation.
+  std::vector<ScalarSample> xs, ys;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const json v = ScaleKeeping::Value(scale.Compensated(samples[i].frame), turning.orientation.mirrored[i]);
+    xs.push_back({points[i].time, v[0].get<double>(), false});
+    ys.push_back({points[i].time, v[1].get<double>(), false});
+  }
+  std::vector<Jump> x_jumps = scale.Jumps(samples, turning), y_jumps = x_jumps;
+  for (Jump& j : x_jumps) {
+    j.before = json::array({j.before[0]});
+    j.after = json::array({j.after[0]});
+  }
+  for (Jump& j : y_jumps) {
+    j.before = json::array({j.before[1]});
+    j.after = json::array({j.after[1]});
+  }
+  xs = WithJumps(xs, x_jumps);
+  ys = WithJumps(ys, y_jumps);
+  std::vector<PointSample> scales;
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    scales.push_back({xs[i].time, xs[i].value, ys[i].value, xs[i].jump});
+  // Scales in per cent, kept to a hundredth of one.
+  std::vector<PointKey> scale_keys = Rounded(SimplifiedKeys(scales, 0.008), 0.01);
+  KeepJumpTimes(scale_keys, JumpTimes(x_jumps, sample_times));
+  ks["s"] = Settled(CompactKeys(scale_keys, [](const PointKey& k) {
+    return ShortValue({k.x, k.y, 100.0});
+  }));
+}
+
+// A scale that is not animated: the same throughout, its x sign held between a
+// flip's switches, or the one compensated value; said in a note.
+void WriteSteadyScale(json& ks, const FollowerWriting& w, double first_frame, bool keyed,
+                      const std::vector<FollowSample>& samples, const Turning& turning,
+                      const ScaleKeeping& scale, FollowReport& report) {
+  const std::array<double, 2> own = ScaleOf(w.document, w.follower, first_frame);
+  const std::array<double, 2> kept = scale.Compensated(first_frame);
+  const bool mirrors = !turning.orientation.switches.empty() ||
+                       (!turning.orientation.mirrored.empty() && turning.orientation.mirrored[0]);
+  if (mirrors && keyed) {
     std::vector<double> times;
-    for (const FollowSample& sample : samples) times.push_back(follower.LocalFrame(sample.frame));
+    for (const FollowSample& sample : samples) times.push_back(w.follower.LocalFrame(sample.frame));
     json keys = json::array(
-        {HoldKeyframe(times.front(), scale_value(kept, turning.orientation.mirrored[0]))});
-    for (const Jump& jump : scale_jumps(samples, turning))
-      keys.push_back(HoldKeyframe(JumpTime(jump, times), scale_value(kept, jump.after[0] < 0)));
+        {HoldKeyframe(times.front(), ScaleKeeping::Value(kept, turning.orientation.mirrored[0]))});
+    for (const Jump& jump : scale.Jumps(samples, turning))
+      keys.push_back(HoldKeyframe(JumpTime(jump, times), ScaleKeeping::Value(kept, jump.after[0] < 0)));
     ks["s"] = Settled(Keyframes(std::move(keys)));
     report.scale_keys = KeyframeCount(ks["s"]);
-    note("its scale's x sign mirrors it while it travels leftwards (" +
-         std::to_string(turning.orientation.switches.size()) + " switch(es))");
+    w.note("its scale's x sign mirrors it while it travels leftwards (" +
+           std::to_string(turning.orientation.switches.size()) + " switch(es))");
   } else if (std::abs(kept[0] - own[0]) > 1e-12 || std::abs(kept[1] - own[1]) > 1e-12) {
     ks["s"] = {{"a", 0}, {"k", json::array({kept[0] * 100.0, kept[1] * 100.0, 100.0})}};
     char text[96];
     std::snprintf(text, sizeof text, "its scale became %g %% x %g %%", kept[0] * 100.0,
                   kept[1] * 100.0);
-    note(std::string(text) + " to keep its size on screen under the path layer's scale");
+    w.note(std::string(text) + " to keep its size on screen under the path layer's scale");
+  }
+}
+
+FollowReport WriteOne(json& root, int path_index, const Document& document,
+                      const LayerInfo& path_layer, const LayerInfo& follower,
+                      const FollowRequest& request, const FollowMotion& motion,
+                      std::vector<std::string>& notes, const std::string& prefix) {
+  json& layer = root[json::json_pointer(follower.pointer)];
+  const json original_rotation = layer.contains("ks") && layer["ks"].is_object() &&
+                                         layer["ks"].contains("r")
+                                     ? layer["ks"]["r"]
+                                     : json();
+  FollowerWriting w{document, follower, request,
+                    [&](const std::string& text) { notes.push_back(prefix + text); }};
+  TakeOver(layer, path_index, path_layer, w);
+  json& ks = layer["ks"];
+  const FollowMotion moved = MotionUnderNewParents(w, motion);
+  const std::vector<FollowSample> whole = WholeFrames(moved);
+  const bool compact = request.keys == KeyMode::COMPACT && !moved.samples.empty();
+  const std::vector<FollowSample>& samples = compact ? moved.samples : whole;
+  const ScaleKeeping scale(w);
+  const bool scale_keyed = scale.Animated() && !whole.empty();
+
+  const Turning whole_turning = TurningOf(whole, follower, request);
+  const Turning turning = compact ? TurningOf(samples, follower, request) : whole_turning;
+  EveryFrameKeys every = EveryFrame(w, whole, whole_turning, scale);
+  FollowReport report;
+  report.every_frame_keys = whole.size();
+  report.every_frame_bytes = every.Bytes();
+  if (compact) {
+    WriteCompactKeys(ks, w, motion, whole, samples, turning, scale, report);
+  } else {
+    ks["p"] = std::move(every.position);
+    ks["r"] = std::move(every.rotation);
+    if (every.scale) ks["s"] = std::move(*every.scale);
+  }
+  if (request.orient == Orient::NONE)
+    KeepRotation(document, follower, w.old_chain, w.new_chain, whole, original_rotation, ks, w.note);
+  // The keys as written: none on a property that never changes.
+  report.position_keys = KeyframeCount(ks["p"]);
+  report.rotation_keys = ks.contains("r") ? KeyframeCount(ks["r"]) : 0;
+  report.scale_keys = scale_keyed ? KeyframeCount(ks["s"]) : 0;
+  report.bytes = ks["p"].dump().size() + (ks.contains("r") ? ks["r"].dump().size() : 0) +
+                 (scale_keyed ? ks["s"].dump().size() : 0);
+
+  if (scale_keyed) {
+    w.note("its scale was keyed " + std::string(compact ? "" : "at every frame ") +
+           "to keep its size on screen under the path's animated scale");
+  } else {
+    const double first_frame = whole.empty() ? path_layer.in_point : whole.front().frame;
+    WriteSteadyScale(ks, w, first_frame, !whole.empty(), samples, turning, scale, report);
   }
   return report;
 }
