@@ -21,9 +21,9 @@
 #include "lottie_preview.h"
 #include "refhost/lottie/dotlottie_package.h"
 #include "lottie_train.h"
+#include "refhost/lottie/lottie_choices.h"
 #include "refhost/lottie/lottie_document.h"
 #include "refhost/lottie/lottie_follow.h"
-#include "refhost/lottie/lottie_inspect.h"
 #include "refhost/lottie/lottie_paths.h"
 #include "refhost/lottie/lottie_trail.h"
 #include "refhost/machinery/loaded_code.h"
@@ -605,7 +605,7 @@ int LottieCommand(const LottieOptions& options, std::ostream& out, std::ostream&
                   lottie::LottieFollowResult* given) {
   try {
     if (options.inspect) {
-      out << lottie::InspectLottie(options.input, options.animation).dump(2) << "\n";
+      out << lottie::LottieChoices(options.input, options.animation).dump(2) << "\n";
       return EXIT_OK;
     }
     if (options.path.empty() && !options.print_scene)

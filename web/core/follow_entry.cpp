@@ -15,7 +15,7 @@
 
 #include "host/follow_motion.h"
 #include "host/lottie_follow_run.h"
-#include "refhost/lottie/lottie_inspect.h"
+#include "refhost/lottie/lottie_choices.h"
 #include "refhost/machinery/loaded_code.h"
 
 namespace {
@@ -148,7 +148,7 @@ int thimbleroute_inspect(const char* options_json, const std::uint8_t* input, st
     const InputFile file(options.value("file", std::string()), input, size);
     std::optional<std::string> animation;
     Take(options, "animation", animation);
-    answer.text = lottie::InspectLottie(file.Path(), animation).dump();
+    answer.text = lottie::LottieChoices(file.Path(), animation).dump();
     return 0;
   });
 }

@@ -1,4 +1,4 @@
-#include "lottie_inspect.h"
+#include "lottie_choices.h"
 
 #include "dotlottie_package.h"
 #include "lottie_compositions.h"
@@ -88,7 +88,7 @@ ordered_json Describe(const Document& document) {
 
 }  // namespace
 
-ordered_json InspectLottie(const std::filesystem::path& file,
+ordered_json LottieChoices(const std::filesystem::path& file,
                            const std::optional<std::string>& animation) {
   if (!DotLottiePackage::IsPackage(file)) return Describe(Document::Load(file));
   const DotLottiePackage package = DotLottiePackage::Load(file);

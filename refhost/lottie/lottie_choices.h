@@ -18,7 +18,7 @@ namespace refhost::lottie {
 //  {"name", "layer", "pointer", "enabled", "mask", "offset": {"unit", "keys"},
 //  "followers", and "refusal" when one cannot be followed}]}. `animation` picks a package's animation, as
 // the follow does; none: the initial one. Throws LottieError as the reader does.
-nlohmann::ordered_json InspectLottie(const std::filesystem::path& file,
+nlohmann::ordered_json LottieChoices(const std::filesystem::path& file,
                                      const std::optional<std::string>& animation);
 
 }  // namespace refhost::lottie
