@@ -192,7 +192,7 @@ double MotionLength(const PathMotion& motion, double time) {
     if (!(span > 0)) return keys[k + 1].length;
     double share = (time - keys[k].time) / span;
     if (const auto& e = keys[k].easing)
-      share = EaseProgress((*e)[0], (*e)[1], (*e)[2], (*e)[3], share);
+      share = EaseProgress(*e, share);
     return std::lerp(keys[k].length, keys[k + 1].length, share);
   }
   return keys.back().length;
@@ -394,12 +394,6 @@ std::ptrdiff_t SpanOf(const std::vector<Key>& keys, double time) {
   return (it - keys.begin()) - 1;
 }
 
-// The share of a span's change an easing gives at a share of its time, as
-// players (and the reader) ease a keyframe.
-double EasedShare(const std::array<double, 4>& easing, double x) {
-  return EaseProgress(easing[0], easing[1], easing[2], easing[3], x);
-}
-
 }  // namespace
 
 std::vector<PointKey> SimplifiedKeys(const std::vector<PointSample>& samples, double tolerance) {
@@ -421,7 +415,7 @@ std::array<double, 2> PointAt(const std::vector<PointKey>& keys, double time) {
   if (static_cast<std::size_t>(k) + 1 == keys.size() || a.hold) return {a.x, a.y};
   const PointKey& b = keys[static_cast<std::size_t>(k) + 1];
   double perc = (time - a.time) / (b.time - a.time);
-  if (a.easing) perc = EasedShare(*a.easing, perc);
+  if (a.easing) perc = EaseProgress(*a.easing, perc);
   if (!a.tangents) return {a.x + (b.x - a.x) * perc, a.y + (b.y - a.y) * perc};
   // Constant speed along the spatial Bézier: the point at that share of its
   // length, measured finely.
@@ -441,7 +435,7 @@ double ScalarAt(const std::vector<ScalarKey>& keys, double time) {
   if (static_cast<std::size_t>(k) + 1 == keys.size() || a.hold) return a.value;
   const ScalarKey& b = keys[static_cast<std::size_t>(k) + 1];
   const double share = (time - a.time) / (b.time - a.time);
-  return a.value + (b.value - a.value) * (a.easing ? EasedShare(*a.easing, share) : share);
+  return a.value + (b.value - a.value) * (a.easing ? EaseProgress(*a.easing, share) : share);
 }
 
 Deviation DeviationFrom(const std::vector<PointKey>& keys, const std::vector<PointSample>& samples) {
@@ -515,7 +509,7 @@ double Steepest(const std::optional<Easing>& easing) {
   constexpr int STEPS = 64;
   double steepest = 0, last = 0;
   for (int k = 1; k <= STEPS; ++k) {
-    const double now = EasedShare(*easing, double(k) / STEPS);
+    const double now = EaseProgress(*easing, double(k) / STEPS);
     steepest = std::max(steepest, std::abs(now - last) * STEPS);
     last = now;
   }
@@ -594,7 +588,7 @@ std::optional<ScalarKey> FitSpan(const std::vector<ScalarSample>& samples, std::
   auto holds = [&](const std::optional<std::array<double, 4>>& easing) {
     for (std::size_t k = first + 1; k < to; ++k) {
       const double x = (samples[k].time - from.time) / dt;
-      const double share = easing ? EasedShare(*easing, x) : std::clamp(x, 0.0, 1.0);
+      const double share = easing ? EaseProgress(*easing, x) : std::clamp(x, 0.0, 1.0);
       if (std::abs(from.value + change * share - samples[k].value) > tolerance) return false;
     }
     return true;

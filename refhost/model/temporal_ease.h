@@ -97,6 +97,8 @@ inline double EasedProgress(const KeyEase& from, const KeyEase& to, double x) {
 // An ease as a Lottie key writes it: out x, out y, in x, in y.
 using Easing = std::array<double, 4>;
 
+inline double EaseProgress(const Easing& e, double x) { return EaseProgress(e[0], e[1], e[2], e[3], x); }
+
 // The cubic's parameter at which an ease reaches `progress` (0..1). Defined where
 // the progress only grows along the cubic, which progress handles within [0, 1]
 // make sure of.

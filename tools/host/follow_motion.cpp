@@ -101,10 +101,10 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
   // The offset as a length along the path: the share of the length that the
   // effect takes it for, laps of a closed path counted on rather than wrapped.
   const double length = lottie::PathLength(shape->geometry);
-  auto along = [&](A_long t) {
-    const double value = ValueAt(*offset, t);
+  auto length_of = [&](double value) {
     return closed ? value / 360.0 * length : std::clamp(value, 0.0, 100.0) / 100.0 * length;
   };
+  auto along = [&](A_long t) { return length_of(ValueAt(*offset, t)); };
   lottie::PathMotion path{shape->geometry, {}, 0};
   const auto first = static_cast<A_long>(0);
   const auto end = static_cast<A_long>(time.duration);
@@ -144,8 +144,7 @@ lottie::FollowMotion BakedMotion(const std::vector<output::StreamRecord>& stream
         const double turn =
             span->from + (span->to - span->from) * refhost::ProgressAtParameter(e, cuts[j]);
         path.keys.push_back({std::lerp(f0, f1, (x - span->x0) / (span->x1 - span->x0)),
-                             closed ? turn / 360.0 * length : turn / 100.0 * length, false,
-                             std::nullopt});
+                             length_of(turn), false, std::nullopt});
       }
       path.keys.back().easing = refhost::EasePiece(e, cuts[j], cuts[j + 1]);
       if (!path.keys.back().easing) return motion;
